@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Sourced by run.sh and test.sh: installs the Debian packages that are missing, then
+# configures and builds Sorvane in build/. A second run installs nothing and rebuilds only
+# what changed.
+set -euo pipefail
+
+SORVANE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+SORVANE_BUILD="$SORVANE_ROOT/build"
+
+sorvane_packages=(
+  g++ cmake make pkg-config
+  qt6-base-dev qt6-qpa-plugins
+  libgtest-dev libgmock-dev
+  fontconfig fonts-dejavu-core
+  poppler-utils
+)
+
+sorvane_install_missing() {
+  local missing=()
+  local p
+  for p in "${sorvane_packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing missing packages: ${missing[*]}" >&2
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "Packages missing (${missing[*]}) and not root." >&2; exit 1; }
+    sudo=(sudo)
+  fi
+  "${sudo[@]}" apt-get update -q
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}"
+}
+
+sorvane_build() {
+  if [ ! -f "$SORVANE_BUILD/CMakeCache.txt" ]; then
+    cmake -S "$SORVANE_ROOT" -B "$SORVANE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
+  fi
+  cmake --build "$SORVANE_BUILD" -j"$(nproc)" >&2
+}
+
+sorvane_install_missing
+sorvane_build

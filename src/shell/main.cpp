@@ -1,0 +1,27 @@
+#include <cstdio>
+
+#include "shell/command_line.h"
+#include "shell/list_command.h"
+
+int main(int argc, char** argv) {
+  using namespace sorvane;
+  const ParseResult parsed = ParseCommandLine(argc, argv);
+  if (!parsed.commandLine) {
+    std::fprintf(stderr, "%s\n", parsed.error.c_str());
+    return 2;
+  }
+  const CommandLine& cl = *parsed.commandLine;
+  switch (cl.mode) {
+    case RunMode::Help:
+      std::fputs(UsageText().c_str(), stdout);
+      return 0;
+    case RunMode::Version:
+      std::printf("%s\n", kVersionText);
+      return 0;
+    case RunMode::List:
+      return RunListCommand(cl);
+    default:
+      // The window comes later; until then a plain start lists the directory.
+      return RunListCommand(cl);
+  }
+}

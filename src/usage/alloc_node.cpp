@@ -1,0 +1,25 @@
+#include "usage/alloc_node.h"
+
+#include "usage/size_order.h"
+
+namespace sorvane {
+
+DirNode* AllocNode() { return new DirNode; }
+
+UsageView::~UsageView() { Clear(); }
+
+void UsageView::Clear() {
+  FreeTree(root);
+  root = self = shown = scanDir = nullptr;
+}
+
+void AppendChild(DirNode& parent, DirNode& child) {
+  child.parent = &parent;
+  child.prev = parent.lastChild;
+  child.next = nullptr;
+  if (parent.firstChild == nullptr) parent.firstChild = &child;
+  if (parent.lastChild != nullptr) parent.lastChild->next = &child;
+  parent.lastChild = &child;
+}
+
+}  // namespace sorvane

@@ -1,0 +1,39 @@
+#pragma once
+// Directory file descriptors: how the scanner reaches directories whatever the length of
+// their paths.
+
+#include <string>
+
+namespace sorvane {
+
+// Owns one file descriptor.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept;
+  UniqueFd(const UniqueFd&) = delete;
+  UniqueFd& operator=(const UniqueFd&) = delete;
+  ~UniqueFd();
+
+  int Get() const { return fd_; }
+  bool Valid() const { return fd_ >= 0; }
+  int Release() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// Opens the directory name inside dirFd for listing, never through a symbolic link.
+int OpenDirAt(int dirFd, const char* name);
+
+// Opens a directory by path for listing. Paths longer than PATH_MAX are walked one
+// component at a time through directory descriptors. Returns -1 with errno set on failure.
+int OpenDirectoryPath(const std::string& path);
+
+}  // namespace sorvane

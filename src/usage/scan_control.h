@@ -1,0 +1,62 @@
+#pragma once
+// What a running scan shares with the threads that watch it (the progress window) or stop
+// it (a quit request). Progress is polled, never pushed: the scan writes, watchers read on
+// their own timer.
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+namespace sorvane {
+
+class ScanControl {
+ public:
+  // Any thread. The scan stops scheduling work at once and its workers leave the
+  // directory they are reading at the next entry.
+  void Cancel() { cancelled_.store(true, std::memory_order_relaxed); }
+  bool Cancelled() const { return cancelled_.load(std::memory_order_relaxed); }
+
+  // The path of the directory the scan most recently entered; empty before the first.
+  std::string LastPath() const {
+    std::lock_guard<std::mutex> lock(pathMutex_);
+    return lastPath_;
+  }
+  // Directories that could not be opened or listed during the scan.
+  std::uint64_t UnreadableDirs() const { return unreadable_.load(std::memory_order_relaxed); }
+  std::uint64_t DirsEntered() const { return entered_.load(std::memory_order_relaxed); }
+
+  // Clears everything, Cancel included. Only while no scan runs with this control.
+  void Reset() {
+    cancelled_.store(false);
+    unreadable_.store(0);
+    entered_.store(0);
+    lastPublishNs_.store(0);
+    std::lock_guard<std::mutex> lock(pathMutex_);
+    lastPath_.clear();
+  }
+
+  // Scanner side.
+  void CountUnreadable() { unreadable_.fetch_add(1, std::memory_order_relaxed); }
+  void CountEntered() { entered_.fetch_add(1, std::memory_order_relaxed); }
+  // True at most every intervalNs: the caller then builds the path and publishes it.
+  bool ClaimPublish(std::int64_t nowNs, std::int64_t intervalNs) {
+    std::int64_t last = lastPublishNs_.load(std::memory_order_relaxed);
+    return nowNs - last >= intervalNs &&
+           lastPublishNs_.compare_exchange_strong(last, nowNs, std::memory_order_relaxed);
+  }
+  void PublishPath(std::string path) {
+    std::lock_guard<std::mutex> lock(pathMutex_);
+    lastPath_ = std::move(path);
+  }
+
+ private:
+  std::atomic<bool> cancelled_{false};
+  std::atomic<std::uint64_t> unreadable_{0};
+  std::atomic<std::uint64_t> entered_{0};
+  std::atomic<std::int64_t> lastPublishNs_{0};
+  mutable std::mutex pathMutex_;
+  std::string lastPath_;  // guarded by pathMutex_
+};
+
+}  // namespace sorvane

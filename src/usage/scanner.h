@@ -1,0 +1,34 @@
+#pragma once
+// The tree scanner: walks one directory and everything below it on the same mount and
+// fills the view's scanDir record with the result.
+
+#include <cstdint>
+#include <string>
+
+#include "usage/dir_node.h"
+#include "usage/scan_control.h"
+#include "usage/size_order.h"
+
+namespace sorvane {
+
+struct ScanOptions {
+  bool lowerCase = false;     // store shown names lowered (the record keeps the real bytes)
+  bool apparentSize = false;  // file sizes instead of allocated blocks; directories count 0
+  unsigned threads = 0;       // 0: one per core
+};
+
+struct ScanOutcome {
+  OpStatus status = OpStatus::Done;
+  std::uint32_t subdirs = 0;  // subdirectory records created directly under scanDir
+};
+
+// Scans path into view.scanDir, which the caller has prepared: no children, zero totals.
+// On return with Done every record below scanDir is complete: children in listing order,
+// ownBytes (its files and its own blocks), treeBytes, the largest file, entryCount =
+// subdirectories + 1 (scanDir's too). Each hard-linked inode counts once, at its first
+// occurrence in depth-first listing order, whatever the number of threads.
+// Cancelled or OutOfMemory: scanDir is left as prepared, nothing of the scan reachable.
+ScanOutcome ScanDirectory(UsageView& view, const std::string& path, const ScanOptions& options,
+                          ScanControl& control);
+
+}  // namespace sorvane
