@@ -1,0 +1,103 @@
+#pragma once
+// Drives are mounted file systems. A drive string is a mount point ("/", "/home"); the
+// directory on display is that mount point joined with the current path.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "usage/drive_kind.h"
+
+namespace sorvane {
+
+struct DriveInfo {
+  std::string mountPoint;  // the drive string
+  DriveKind kind = kDriveFixed;
+  std::string device;      // block device or network source as mounted
+  std::string label;       // volume label (fixed, removable, RAM disk) or network source (remote)
+  std::string itemText;    // the drive box's text for it
+};
+
+// Where the drives come from: the system's mount table, or folders served as drives in tests.
+class DriveSource {
+ public:
+  virtual ~DriveSource() = default;
+  // Every drive, sorted by mount point.
+  virtual std::vector<DriveInfo> ListDrives() = 0;
+  // The mount point of the file system that holds this absolute, canonical directory.
+  virtual std::optional<std::string> MountPointOf(const std::string& directory) = 0;
+};
+
+class SystemDriveSource : public DriveSource {
+ public:
+  // The roots are parameters so that tests can stand in a sysfs and a by-label folder.
+  explicit SystemDriveSource(std::string sysfsRoot = "/sys", std::string labelDir = "/dev/disk/by-label")
+      : sysfsRoot_(std::move(sysfsRoot)), labelDir_(std::move(labelDir)) {}
+  std::vector<DriveInfo> ListDrives() override;
+  std::optional<std::string> MountPointOf(const std::string& directory) override;
+
+  // The drives of a given mount table (ListDrives reads this process's).
+  std::vector<DriveInfo> DrivesOf(const std::vector<MountEntry>& mounts) const;
+
+ private:
+  std::string sysfsRoot_;
+  std::string labelDir_;
+};
+
+// Serves folders as drives: each added folder is a drive whose mount point is its path.
+class FixtureDriveSource : public DriveSource {
+ public:
+  void AddDrive(const std::string& folder, DriveKind kind, const std::string& label);
+  void RemoveDrive(const std::string& folder);
+  std::vector<DriveInfo> ListDrives() override;
+  std::optional<std::string> MountPointOf(const std::string& directory) override;
+
+ private:
+  std::map<std::string, DriveInfo> drives_;
+};
+
+// "mount point: label", the label part lowered and cut to 24 characters, the mount point never.
+std::string DriveItemText(const std::string& mountPoint, const std::string& label);
+
+// Volume labels by device path, from a folder of links such as /dev/disk/by-label.
+std::map<std::string, std::string> ReadVolumeLabels(const std::string& labelDir);
+
+struct FreeSpace {
+  std::uint64_t freeBytes = 0;  // available to an unprivileged user
+  unsigned percent = 0;         // whole part of available / total blocks, 0 to 100
+};
+
+// statvfs of the drive; zeros when it cannot be asked.
+FreeSpace GetFreeSpace(const std::string& mountPoint);
+
+struct DriveBox {
+  std::vector<DriveInfo> items;
+  int selected = -1;  // index into items, or -1 when the list is empty
+};
+
+// Refills the drive box and selects the requested drive, or the drive of the working
+// directory when the requested one is no longer listed, or else the first drive.
+// requested takes the mount point of the drive selected (unchanged when none is).
+DriveBox FillDriveBox(std::string& requested, DriveSource& source);
+
+// Makes box.items[index] the drive when its root can be opened and returns its mount point.
+// Otherwise reselects previousMountPoint in the box and returns nothing.
+std::optional<std::string> SelectDrive(DriveBox& box, int index, const std::string& previousMountPoint);
+
+struct StartPlace {
+  std::string driveString;         // mount point
+  std::string currentPath = "/";   // "/" or "/a/b/"
+};
+
+struct StartResult {
+  std::optional<StartPlace> place;
+  std::string error;  // one line for stderr when place is empty
+};
+
+// The command line's directory (empty: the working directory's file system at its mount
+// point) as a drive and a current path below it.
+StartResult StartDrive(const std::string& directory, DriveSource& source);
+
+}  // namespace sorvane

@@ -1,0 +1,114 @@
+#pragma once
+// The main window's state and every rule that moves the display, without a window.
+//
+// Rebuilds are split in three so the window never scans on its own thread: Begin* (GUI
+// thread) takes what the scan needs from the state; RunRebuild (a worker) builds a private
+// tree nobody else can reach; FinishRebuild (GUI thread) adopts it. ScanTree and
+// RescanDirectory run the three steps in a row for the command line and tests.
+//
+// While a rebuild runs, navigation (SelectEntry, DescendInto, GoToParent, GoToRoot) and
+// RescanDirectory are ignored; a drive change, Rescan Disk or a new look (RequestRefresh)
+// edit the state and cancel the running rebuild, and the next paint starts a fresh one.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "settings/settings_records.h"
+#include "usage/alloc_node.h"
+#include "usage/dir_node.h"
+#include "usage/drives.h"
+#include "usage/scan_control.h"
+#include "usage/scanner.h"
+
+namespace sorvane {
+
+// What the controller asks of its window. Every call comes on the GUI thread.
+class MainWindowPort : public AllocFailureReporter {
+ public:
+  virtual void Invalidate() = 0;
+  virtual void OpenFilesWindow() = 0;  // for MainState::filesPath
+  virtual void OpenProgress() = 0;
+  virtual void CloseProgress() = 0;
+  virtual void SetProgressPath(const std::string& path) = 0;
+};
+
+struct MainState {
+  std::string driveString;        // mount point of the drive on display
+  std::string currentPath = "/";  // "/" or "/a/b/", below the drive
+  std::string filesPath;          // the Files window's directory, in the same form
+  bool refresh = true;            // the next paint rebuilds
+  UsageView view;                 // the main view
+};
+
+struct RebuildJob {
+  enum class Kind { Full, InPlace };
+  Kind kind = Kind::Full;
+  std::string scanText;
+  std::string mountPoint;
+  bool freeSpaceEntry = false;
+  ScanOptions options;
+  // Written by the worker, read by the GUI thread after the worker has finished.
+  DirNode* root = nullptr;
+  OpStatus status = OpStatus::Done;
+
+  RebuildJob() = default;
+  RebuildJob(const RebuildJob&) = delete;
+  RebuildJob& operator=(const RebuildJob&) = delete;
+  ~RebuildJob();
+};
+
+// A free-space entry for the drive at mountPoint; its parent is left to the caller.
+// Throws std::bad_alloc.
+DirNode* MakeFreeSpaceEntry(const std::string& mountPoint);
+
+class MainController {
+ public:
+  MainController(Settings& settings, MainWindowPort& port) : settings_(settings), port_(port) {}
+
+  const MainState& State() const { return state_; }
+  UsageView& View() { return state_.view; }
+  ScanControl& Control() { return control_; }
+  void SetScanThreads(unsigned threads) { threads_ = threads; }
+
+  // The directory on display: mount point joined with the current path.
+  std::string ScanText() const;
+
+  // Sets the drive at start-up (no rebuild is running yet).
+  void SetStartPlace(const std::string& driveString, const std::string& currentPath);
+
+  void ScanTree();
+  void RescanDirectory();
+
+  bool Rebuilding() const { return rebuilding_; }
+  // Null when a rebuild already runs (or, in place, when nothing is shown yet).
+  std::unique_ptr<RebuildJob> BeginScanTree();
+  std::unique_ptr<RebuildJob> BeginRescanDirectory();
+  static void RunRebuild(RebuildJob& job, ScanControl& control);
+  void FinishRebuild(std::unique_ptr<RebuildJob> job);
+
+  void SetSelfEntry(DirNode* record) { state_.view.self = record; }
+  void SelectEntry(std::uint32_t position);
+  void DescendInto(DirNode& record);
+  void GoToParent();
+  void GoToRoot();
+
+  // A readable drive chosen in the drive box.
+  void ChangeDrive(const std::string& mountPoint);
+  void RescanDisk();
+  // Labelling or font changed: redraw from a fresh rebuild.
+  void RequestRefresh();
+
+ private:
+  void MarkForRebuild();
+  ScanOptions CurrentScanOptions() const;
+
+  Settings& settings_;
+  MainWindowPort& port_;
+  MainState state_;
+  ScanControl control_;
+  unsigned threads_ = 0;
+  bool rebuilding_ = false;
+};
+
+}  // namespace sorvane

@@ -1,0 +1,71 @@
+#include "usage/mount_table.h"
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace sorvane {
+namespace {
+
+// mountinfo writes blanks, tabs, newlines and backslashes in paths as \ooo.
+std::string DecodeOctal(const std::string& field) {
+  std::string out;
+  out.reserve(field.size());
+  for (std::size_t i = 0; i < field.size(); ++i) {
+    if (field[i] == '\\' && i + 3 < field.size() &&
+        field[i + 1] >= '0' && field[i + 1] <= '3' && field[i + 2] >= '0' && field[i + 2] <= '7' &&
+        field[i + 3] >= '0' && field[i + 3] <= '7') {
+      out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+      i += 3;
+    } else {
+      out += field[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<MountEntry> ParseMountInfo(const std::string& text) {
+  std::vector<MountEntry> mounts;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    std::vector<std::string> f{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
+    // id parent major:minor root mountpoint options [optional...] - fstype source superoptions
+    std::size_t dash = 6;
+    while (dash < f.size() && f[dash] != "-") ++dash;
+    if (f.size() < 6 || dash + 2 >= f.size()) continue;
+    MountEntry m;
+    try {
+      m.mountId = std::stoull(f[0]);
+      const std::size_t colon = f[2].find(':');
+      if (colon == std::string::npos) continue;
+      m.major = static_cast<unsigned>(std::stoul(f[2].substr(0, colon)));
+      m.minor = static_cast<unsigned>(std::stoul(f[2].substr(colon + 1)));
+    } catch (const std::exception&) {
+      continue;
+    }
+    m.mountPoint = DecodeOctal(f[4]);
+    m.fsType = DecodeOctal(f[dash + 1]);
+    m.source = DecodeOctal(f[dash + 2]);
+    for (auto it = mounts.begin(); it != mounts.end(); ++it) {
+      if (it->mountPoint == m.mountPoint) {
+        mounts.erase(it);
+        break;
+      }
+    }
+    mounts.push_back(std::move(m));
+  }
+  return mounts;
+}
+
+std::vector<MountEntry> ReadMountTable() {
+  std::ifstream in("/proc/self/mountinfo");
+  if (!in) return {};
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return ParseMountInfo(text);
+}
+
+}  // namespace sorvane

@@ -1,0 +1,26 @@
+#pragma once
+// The mounted file systems, as /proc/self/mountinfo lists them.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sorvane {
+
+struct MountEntry {
+  std::uint64_t mountId = 0;
+  unsigned major = 0;
+  unsigned minor = 0;
+  std::string mountPoint;  // octal escapes decoded
+  std::string fsType;      // "ext4", "nfs4", "fuse.sshfs"
+  std::string source;      // "/dev/sda1", "server:/export", "tmpfs"
+};
+
+// Parses mountinfo text; malformed lines are skipped. Where one mount hides another at the
+// same mount point, only the later (visible) one is kept.
+std::vector<MountEntry> ParseMountInfo(const std::string& text);
+
+// This process's mount table; empty when it cannot be read.
+std::vector<MountEntry> ReadMountTable();
+
+}  // namespace sorvane
