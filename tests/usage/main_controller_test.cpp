@@ -1,0 +1,353 @@
+#include "usage/main_controller.h"
+
+#include <gtest/gtest.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <thread>
+
+#include "support/temp_tree.h"
+#include "usage/drives.h"
+
+namespace sorvane {
+namespace {
+
+// Records what the controller asks of its window.
+struct RecordingPort : MainWindowPort {
+  void Invalidate() override { ++invalidated; }
+  void OpenFilesWindow() override { filesOpened.push_back(filesPathSource ? filesPathSource() : ""); }
+  void OpenProgress() override { ++progressOpen; }
+  void CloseProgress() override { --progressOpen; }
+  void SetProgressPath(const std::string& path) override { progressPaths.push_back(path); }
+  void ReportAllocFailure() override { ++allocFailures; }
+
+  int invalidated = 0;
+  int progressOpen = 0;
+  int allocFailures = 0;
+  std::vector<std::string> progressPaths;
+  std::vector<std::string> filesOpened;
+  std::function<std::string()> filesPathSource;
+};
+
+// A drive served from a temporary folder:
+//   big/ (deep/ inside), leaf/ (no subdirectories), Mixed/ ; files at the top.
+class ControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree.WriteFile("drive/top.bin", 8192);
+    tree.WriteFile("drive/big/data.bin", 200000);
+    tree.WriteFile("drive/big/deep/more.bin", 100000);
+    tree.WriteFile("drive/leaf/only.bin", 40000);
+    tree.WriteFile("drive/Mixed/x.bin", 20000);
+    drive = tree.Abs("drive");
+    drives.AddDrive(drive, kDriveFixed, "Data");
+    port.filesPathSource = [this] { return controller.State().filesPath; };
+    controller.SetStartPlace(drive, "/");
+    controller.SetScanThreads(2);
+  }
+
+  // Position of the entry shown under this name in the order index.
+  std::uint32_t PositionOf(const std::string& name) {
+    const auto& order = controller.View().shown->order;
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+      if (order[i] != controller.View().self && order[i]->name == name) return i;
+    ADD_FAILURE() << "no entry " << name;
+    return 0;
+  }
+  std::uint32_t SelfPosition() {
+    const auto& order = controller.View().shown->order;
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+      if (order[i] == controller.View().self) return i;
+    ADD_FAILURE() << "no self entry";
+    return 0;
+  }
+
+  test::TempTree tree;
+  std::string drive;
+  FixtureDriveSource drives;
+  Settings settings;
+  RecordingPort port;
+  MainController controller{settings, port};
+};
+
+TEST_F(ControllerTest, FullRebuildShowsTheDirectoryOnDisplay) {
+  controller.ScanTree();
+  const UsageView& view = controller.View();
+  ASSERT_NE(view.root, nullptr);
+  EXPECT_EQ(view.root, view.self);
+  EXPECT_EQ(view.root, view.shown);
+  EXPECT_EQ(view.root->name, "/");
+  EXPECT_EQ(view.root->entryCount, 4u);  // big, leaf, Mixed + the self entry
+  ASSERT_EQ(view.shown->order.size(), 4u);
+  EXPECT_EQ(view.shown->order[0]->name, "big");
+  EXPECT_FALSE(controller.State().refresh);
+  EXPECT_EQ(port.progressOpen, 0);
+  EXPECT_EQ(port.progressPaths, std::vector<std::string>{drive + "/"});
+}
+
+TEST_F(ControllerTest, DescendParentAndRootEditThePath) {
+  controller.ScanTree();
+  controller.SelectEntry(PositionOf("big"));
+  EXPECT_EQ(controller.State().currentPath, "/big/");
+  EXPECT_TRUE(controller.State().refresh);
+  ASSERT_NE(controller.View().self, nullptr);
+  EXPECT_EQ(controller.View().self->name, "big");
+
+  controller.ScanTree();
+  EXPECT_EQ(controller.ScanText(), drive + "/big/");
+  controller.SelectEntry(PositionOf("deep"));
+  controller.ScanTree();
+  EXPECT_EQ(controller.State().currentPath, "/big/deep/");
+  EXPECT_EQ(controller.View().root->entryCount, 1u);  // the self entry alone
+
+  controller.GoToParent();
+  EXPECT_EQ(controller.State().currentPath, "/big/");
+  EXPECT_EQ(controller.View().self, nullptr);
+  controller.ScanTree();
+  controller.GoToParent();
+  EXPECT_EQ(controller.State().currentPath, "/");
+  controller.ScanTree();
+
+  const int before = port.invalidated;
+  controller.GoToParent();  // at the root: nothing happens
+  EXPECT_EQ(controller.State().currentPath, "/");
+  EXPECT_FALSE(controller.State().refresh);
+  EXPECT_EQ(port.invalidated, before);
+
+  controller.SelectEntry(PositionOf("big"));
+  controller.ScanTree();
+  DirNode* oldRoot = controller.View().root;
+  controller.GoToRoot();
+  EXPECT_EQ(controller.State().currentPath, "/");
+  EXPECT_TRUE(controller.State().refresh);
+  EXPECT_EQ(controller.View().self, oldRoot);
+}
+
+TEST_F(ControllerTest, SelfEntryAndTheJustEnteredDirectoryOpenTheFilesWindow) {
+  controller.ScanTree();
+  controller.SelectEntry(SelfPosition());
+  EXPECT_EQ(port.filesOpened, std::vector<std::string>{"/"});
+  EXPECT_FALSE(controller.State().refresh);
+
+  // Before the next paint, choosing the entered directory again lists its files instead.
+  const std::uint32_t big = PositionOf("big");
+  controller.SelectEntry(big);
+  EXPECT_EQ(controller.State().currentPath, "/big/");
+  controller.SelectEntry(big);
+  EXPECT_EQ(controller.State().currentPath, "/big/");
+  EXPECT_EQ(port.filesOpened.back(), "/big/");
+}
+
+TEST_F(ControllerTest, ShowExpBranchOpensLeafDirectoriesAsFiles) {
+  settings.labels.flags |= kShowExpBranch;
+  controller.ScanTree();
+  controller.SelectEntry(PositionOf("leaf"));
+  EXPECT_EQ(controller.State().currentPath, "/");
+  EXPECT_FALSE(controller.State().refresh);
+  EXPECT_EQ(port.filesOpened, std::vector<std::string>{"/leaf/"});
+  controller.SelectEntry(PositionOf("big"));  // has a subdirectory: descends
+  EXPECT_EQ(controller.State().currentPath, "/big/");
+
+  settings.labels.flags &= ~kShowExpBranch;
+  controller.GoToRoot();
+  controller.ScanTree();
+  controller.SelectEntry(PositionOf("leaf"));
+  controller.ScanTree();
+  EXPECT_EQ(controller.State().currentPath, "/leaf/");
+  ASSERT_EQ(controller.View().shown->order.size(), 1u);
+  EXPECT_EQ(controller.View().shown->order[0], controller.View().self);
+}
+
+TEST_F(ControllerTest, FreeSpaceEntryOnlyAtTheDriveRoot) {
+  settings.labels.flags |= kFreeSpaceSlice;
+  controller.ScanTree();
+  DirNode* root = controller.View().root;
+  ASSERT_NE(root->firstChild, nullptr);
+  EXPECT_TRUE(IsFreeSpaceEntry(*root->firstChild));
+  EXPECT_EQ(root->entryCount, 5u);
+  struct statvfs vfs;
+  ASSERT_EQ(::statvfs(drive.c_str(), &vfs), 0);
+  const std::uint64_t freeBytes = root->firstChild->ownBytes;
+  EXPECT_NEAR(static_cast<double>(freeBytes), static_cast<double>(vfs.f_bavail) * vfs.f_frsize, 64.0 * 1024 * 1024);
+  std::uint64_t used = root->ownBytes;
+  for (DirNode* c = root->firstChild->next; c != nullptr; c = c->next) used += c->treeBytes;
+  EXPECT_EQ(root->treeBytes, used + freeBytes);
+
+  const int invalidated = port.invalidated;
+  controller.SelectEntry(PositionOf("...free..."));  // does nothing
+  EXPECT_EQ(controller.State().currentPath, "/");
+  EXPECT_EQ(port.invalidated, invalidated);
+  EXPECT_TRUE(port.filesOpened.empty());
+
+  controller.SelectEntry(PositionOf("big"));
+  controller.ScanTree();
+  for (DirNode* c = controller.View().root->firstChild; c != nullptr; c = c->next) EXPECT_FALSE(IsFreeSpaceEntry(*c));
+}
+
+TEST_F(ControllerTest, RemovedDirectoryGivesTheEmptyTree) {
+  settings.labels.flags |= kFreeSpaceSlice;
+  controller.ScanTree();
+  controller.SelectEntry(PositionOf("leaf"));
+  test::RunCommand("rm -rf " + test::ShellQuote(tree.Abs("drive/leaf")));
+  controller.ScanTree();
+  EXPECT_EQ(controller.View().root->entryCount, 1u);
+  EXPECT_EQ(controller.View().root->treeBytes, 0u);
+
+  test::RunCommand("rm -rf " + test::ShellQuote(drive));
+  controller.GoToRoot();
+  controller.ScanTree();
+  EXPECT_EQ(controller.View().root->entryCount, 2u);  // self and free space
+}
+
+TEST_F(ControllerTest, RescanDirectoryReplacesChildrenInPlaceThenRebuilds) {
+  controller.ScanTree();
+  DirNode* shown = controller.View().shown;
+  tree.WriteFile("drive/newer/huge.bin", 500000);
+  controller.RescanDirectory();
+  EXPECT_EQ(controller.View().shown, shown);  // the same record, rescanned
+  EXPECT_EQ(shown->order[0]->name, "newer");
+  EXPECT_EQ(shown->order[0]->parent, shown);
+  EXPECT_EQ(shown->entryCount, 5u);
+  EXPECT_TRUE(controller.State().refresh);  // and the next paint rebuilds in full
+  EXPECT_EQ(port.progressOpen, 0);
+}
+
+TEST_F(ControllerTest, RescanAfterAnUnpaintedDescentLeavesNoDanglingSelf) {
+  controller.ScanTree();
+  controller.SelectEntry(PositionOf("big"));
+  controller.RescanDirectory();  // releases the record self named
+  const UsageView& view = controller.View();
+  EXPECT_EQ(view.self, view.shown);
+  for (DirNode* entry : view.shown->order) EXPECT_NE(entry, nullptr);
+}
+
+TEST_F(ControllerTest, CommandsDuringARebuildNeverTouchTheTreeBeingBuilt) {
+  controller.ScanTree();
+  std::unique_ptr<RebuildJob> job = controller.BeginScanTree();
+  ASSERT_NE(job, nullptr);
+  EXPECT_EQ(controller.View().root, nullptr);  // nothing to draw or select meanwhile
+  EXPECT_EQ(controller.BeginScanTree(), nullptr);
+  controller.SelectEntry(0);
+  controller.GoToRoot();
+  controller.GoToParent();
+  EXPECT_EQ(controller.State().currentPath, "/");
+  EXPECT_FALSE(controller.State().refresh);
+
+  // A drive change edits the state and cancels the running scan.
+  test::TempTree other;
+  other.WriteFile("d/x.bin", 4096);
+  drives.AddDrive(other.Abs("d"), kDriveFixed, "");
+  controller.ChangeDrive(other.Abs("d"));
+  EXPECT_TRUE(controller.Control().Cancelled());
+  std::thread worker([&] { MainController::RunRebuild(*job, controller.Control()); });
+  worker.join();
+  EXPECT_EQ(job->status, OpStatus::Cancelled);
+  controller.FinishRebuild(std::move(job));
+  EXPECT_EQ(controller.View().root, nullptr);
+  EXPECT_TRUE(controller.State().refresh);
+
+  controller.ScanTree();
+  EXPECT_EQ(controller.ScanText(), other.Abs("d") + "/");
+  EXPECT_EQ(controller.View().root->entryCount, 1u);  // the files of d: the self entry alone
+}
+
+TEST(StartDrive, DirectoryNothingMissingAndFile) {
+  test::TempTree t;
+  t.WriteFile("drive/a/b/f.bin", 10);
+  FixtureDriveSource drives;
+  drives.AddDrive(t.Abs("drive"), kDriveFixed, "");
+
+  StartResult r = StartDrive(t.Abs("drive/a/b"), drives);
+  ASSERT_TRUE(r.place);
+  EXPECT_EQ(r.place->driveString, t.Abs("drive"));
+  EXPECT_EQ(r.place->currentPath, "/a/b/");
+
+  r = StartDrive(t.Abs("drive/a/../a/b/"), drives);
+  ASSERT_TRUE(r.place);
+  EXPECT_EQ(r.place->currentPath, "/a/b/");
+
+  r = StartDrive(t.Abs("drive"), drives);
+  ASSERT_TRUE(r.place);
+  EXPECT_EQ(r.place->currentPath, "/");
+
+  r = StartDrive(t.Abs("drive/missing"), drives);
+  EXPECT_FALSE(r.place);
+  EXPECT_NE(r.error.find("No such file or directory"), std::string::npos);
+  EXPECT_EQ(r.error.find('\n'), std::string::npos);
+
+  r = StartDrive(t.Abs("drive/a/b/f.bin"), drives);
+  EXPECT_FALSE(r.place);
+  EXPECT_NE(r.error.find("is not a directory"), std::string::npos);
+
+  // Nothing given: the working directory's file system at its mount point.
+  SystemDriveSource system;
+  r = StartDrive("", system);
+  ASSERT_TRUE(r.place);
+  EXPECT_EQ(r.place->currentPath, "/");
+  EXPECT_FALSE(r.place->driveString.empty());
+}
+
+TEST(DriveBox, FillSelectsTheRequestedOrTheWorkingDirectorysDrive) {
+  test::TempTree t;
+  t.MakeDir("one");
+  t.MakeDir("two/inner");
+  FixtureDriveSource drives;
+  drives.AddDrive(t.Abs("one"), kDriveFixed, "");
+  drives.AddDrive(t.Abs("two"), kDriveRemovable, "Stick");
+
+  std::string requested = t.Abs("two");
+  DriveBox box = FillDriveBox(requested, drives);
+  ASSERT_EQ(box.items.size(), 2u);
+  EXPECT_EQ(box.items[box.selected].mountPoint, t.Abs("two"));
+
+  // The requested drive is gone: the working directory's drive is selected instead.
+  char cwd[4096];
+  ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+  ASSERT_EQ(::chdir(t.Abs("two/inner").c_str()), 0);
+  requested = t.Abs("three");
+  box = FillDriveBox(requested, drives);
+  ASSERT_EQ(::chdir(cwd), 0);
+  EXPECT_EQ(requested, t.Abs("two"));
+  EXPECT_EQ(box.items[box.selected].mountPoint, t.Abs("two"));
+}
+
+TEST(DriveBox, SelectDriveRefusesAnUnreadableRootForAnUnprivilegedUser) {
+  test::TempTree t;
+  t.MakeDir("open");
+  t.MakeDir("closed");
+  ASSERT_EQ(::chmod(t.Abs("closed").c_str(), 0700), 0);  // root's own, shut to others
+  FixtureDriveSource drives;
+  drives.AddDrive(t.Abs("closed"), kDriveFixed, "");
+  drives.AddDrive(t.Abs("open"), kDriveFixed, "");
+  std::string requested = t.Abs("open");
+  DriveBox box = FillDriveBox(requested, drives);
+  const int closedIndex = box.items[0].mountPoint == t.Abs("closed") ? 0 : 1;
+
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(3);
+    const std::optional<std::string> chosen = SelectDrive(box, closedIndex, t.Abs("open"));
+    const bool keptPrevious = box.items[box.selected].mountPoint == t.Abs("open");
+    const bool openWorks = SelectDrive(box, 1 - closedIndex, t.Abs("open")).has_value();
+    ::_exit(!chosen && keptPrevious && openWorks ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(FreeSpace, MatchesStatvfs) {
+  test::TempTree t;
+  struct statvfs vfs;
+  ASSERT_EQ(::statvfs(t.Path().c_str(), &vfs), 0);
+  const FreeSpace fs = GetFreeSpace(t.Path());
+  EXPECT_NEAR(static_cast<double>(fs.freeBytes), static_cast<double>(vfs.f_bavail) * vfs.f_frsize, 64.0 * 1024 * 1024);
+  EXPECT_NEAR(fs.percent, 100.0 * vfs.f_bavail / vfs.f_blocks, 1.0);
+  EXPECT_EQ(GetFreeSpace(t.Abs("missing")).freeBytes, 0u);
+}
+
+}  // namespace
+}  // namespace sorvane
