@@ -1,0 +1,145 @@
+#include "chart/pie_chart.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "chart/palette.h"
+#include "chart/pie_angles.h"
+#include "chart/pie_shares.h"
+#include "chart/printf_text.h"
+#include "chart/size_text.h"
+
+namespace sorvane {
+namespace {
+
+// Pixel offsets from angles are truncated toward zero, never rounded.
+int Truncate(double value) { return static_cast<int>(value); }
+
+struct Margins {
+  int pieLeft;       // from the area's left edge
+  int rightReserve;  // kept free right of the circle
+};
+
+// Room for the labels left and right of the circle, by what the labels show.
+Margins LabelMargins(const LabelSettings& labels, int charWidth) {
+  if (!HasFlag(labels.flags, kLabelPie)) return {5, 5};
+  switch (labels.segmentLabel) {
+    case kSegmentKilobytes:
+      return {9 * charWidth + 5, 8 * charWidth};
+    case kSegmentMegabytes:
+      return {6 * charWidth + 5, 6 * charWidth};
+    default:
+      return {4 * charWidth + 5, 3 * charWidth};
+  }
+}
+
+// Labels lie outside the circle: the quadrant of the label angle picks the corner of the
+// text that touches the anchor.
+TextAlign LabelAlign(double angle) {
+  if (angle < kQuarterTurn) return TextAlign::LeftBottom;
+  if (angle < kHalfTurn) return TextAlign::RightBottom;
+  if (angle < kThreeQuarterTurn) return TextAlign::RightTop;
+  return TextAlign::LeftTop;
+}
+
+}  // namespace
+
+std::string SliceLabelText(std::uint16_t segmentLabel, double share, std::uint64_t size) {
+  switch (segmentLabel) {
+    case kSegmentKilobytes:
+      return PrintfText("%-4.1fK", Kilobytes(size));
+    case kSegmentMegabytes:
+      if (size >= kBytesPerMegabyte) return PrintfText("%-2.1fM", Megabytes(size));
+      return PrintfText("%-4.1fK", Kilobytes(size));
+    default:
+      return PrintfText("%2.0f%%", 100 * share);
+  }
+}
+
+PiePlan PlanPie(const UsageView& view, const PieArea& area, int charWidth, int lineHeight,
+                const LabelSettings& labels) {
+  PiePlan plan;
+  const Margins margins = LabelMargins(labels, charWidth);
+  const int pieLeft = area.left + margins.pieLeft;
+  const int availableHeight = area.bottom - area.top - 2 * lineHeight - 10;
+  const int availableWidth = area.right - margins.rightReserve - pieLeft;
+  const int r = std::min(availableHeight, availableWidth) / 2;
+  const int top = area.top + lineHeight + 5;
+  plan.box = {pieLeft, top, pieLeft + 2 * r, top + 2 * r};
+  plan.geometry = {r, pieLeft + r, top + r};
+  const int cx = plan.geometry.centreX;
+  const int cy = plan.geometry.centreY;
+
+  const std::size_t count = PieEntryCount(view);
+  plan.entryCount = static_cast<int>(count);
+  const bool labelPie = HasFlag(labels.flags, kLabelPie);
+  double start = 0.0;
+  CanvasPoint previousEnd{r, 0};
+  CanvasPoint previousAnchor{0, 0};
+  for (std::size_t i = 0; i < count; ++i) {
+    const double share = SliceShare(view, i);
+    if (share < kSmallestDrawnShare) break;
+    const double end = start + kFullTurn * share;
+    const double drawnEnd = std::min(end + kBoundaryOffset, kLastDrawnAngle);
+    const CanvasPoint endPoint{Truncate(std::cos(drawnEnd) * r), Truncate(std::sin(drawnEnd) * r)};
+
+    PieSlice slice;
+    slice.position = static_cast<int>(i);
+    slice.startAngle = start;
+    slice.endAngle = end;
+    // Screen y grows downward, so the offsets from the centre go up by subtracting.
+    slice.from = {cx + previousEnd.x, cy - previousEnd.y};
+    slice.to = {cx + endPoint.x, cy - endPoint.y};
+    slice.fill = PaletteColour(i);
+
+    if (labelPie) {
+      const double angle = start + kBoundaryOffset + (end - start + kBoundaryOffset) * 0.5;
+      const CanvasPoint anchor{Truncate(std::cos(angle) * r), Truncate(std::sin(angle) * r)};
+      // Thin slices gather between 6 and 3 o'clock; there a label too close to the
+      // previous slice's anchor is dropped, and the next one is measured from it anyway.
+      const bool crowded = angle > kThreeQuarterTurn &&
+                           std::abs(anchor.y - previousAnchor.y) < lineHeight &&
+                           std::abs(anchor.x - previousAnchor.x) < charWidth;
+      if (!crowded) {
+        slice.labelled = true;
+        slice.label = SliceLabelText(labels.segmentLabel, share, EntrySize(view, *view.shown->order[i]));
+        slice.labelAt = {cx + anchor.x, cy - anchor.y};
+        slice.labelAlign = LabelAlign(angle);
+      }
+      previousAnchor = anchor;
+    }
+    plan.slices.push_back(std::move(slice));
+    start = end;
+    previousEnd = endPoint;
+    if (end > kStopAngle) break;
+  }
+  return plan;
+}
+
+void DrawPie(Canvas& canvas, LegendSink* legend, const PieArea& area, bool navigationItems,
+             const UsageView& view, const LabelSettings& labels, PieGeometry& geometry) {
+  if (legend != nullptr) {
+    legend->Clear();
+    legend->SuspendRedraw();
+    if (navigationItems) {
+      legend->Append(kRootItemCode);
+      legend->Append(kParentItemCode);
+    }
+  }
+  const PiePlan plan =
+      PlanPie(view, area, canvas.AverageCharWidth(), canvas.LineHeight(), labels);
+  geometry = plan.geometry;
+  for (const PieSlice& slice : plan.slices) {
+    canvas.DrawPieSlice(plan.box, slice.from, slice.to, slice.fill);
+    if (slice.labelled) canvas.DrawText(slice.labelAt, slice.labelAlign, slice.label);
+    if (legend != nullptr) legend->Append(slice.position);
+  }
+  if (legend != nullptr) {
+    for (int p = static_cast<int>(plan.slices.size()); p < plan.entryCount; ++p)
+      legend->Append(UndrawnCode(p));
+    legend->ResumeRedraw();
+  }
+}
+
+}  // namespace sorvane

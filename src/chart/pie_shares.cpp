@@ -1,0 +1,19 @@
+#include "chart/pie_shares.h"
+
+#include <algorithm>
+
+namespace sorvane {
+
+std::size_t PieEntryCount(const UsageView& view) {
+  if (view.shown == nullptr) return 0;
+  return std::min<std::size_t>(view.shown->entryCount, view.shown->order.size());
+}
+
+double SliceShare(const UsageView& view, std::size_t position) {
+  const DirNode& shown = *view.shown;
+  if (shown.treeBytes == 0) return 1.0 / static_cast<double>(shown.entryCount);
+  const DirNode& entry = *shown.order[position];
+  return static_cast<double>(EntrySize(view, entry)) / static_cast<double>(shown.treeBytes);
+}
+
+}  // namespace sorvane
