@@ -1,0 +1,44 @@
+#pragma once
+// The one-page report of the directory on display: heading, path, free space, size of the
+// tree, then a row per entry of the shown node's order index until the report settings
+// end the list. Built as lines of text first; DrawReport draws them, one call per line.
+
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "chart/canvas.h"
+#include "chart/status_lines.h"
+#include "settings/settings_records.h"
+#include "usage/dir_node.h"
+
+namespace sorvane {
+
+struct ReportInputs {
+  // The main view with a complete tree and the shown node's order index built.
+  const UsageView* view = nullptr;
+  // The directory on display as the user knows it, e.g. DisplayPath(mount point, path).
+  std::string path;
+  FreeSpaceInfo drive;
+  LabelSettings labels = kDefaultLabelSettings;  // spaceLabel and segmentLabel
+  PrintSettings print = kDefaultPrintSettings;
+  std::tm time{};  // local time of the heading, e.g. from LocalTimeNow()
+};
+
+std::tm LocalTimeNow();
+
+// The 24 characters of the heading: "Mon Jan 03 09:05:07 1994".
+std::string DateTimeText(const std::tm& time);
+
+// Line n of the result is line n of the page, from the heading to the last row; the
+// empty lines of the layout are empty strings. All text is valid UTF-8.
+std::vector<std::string> ReportLines(const ReportInputs& inputs);
+
+// The lines, each ended by "\n".
+std::string ReportText(const ReportInputs& inputs);
+
+// Each non-empty line with one text call at x 0, y = line number * lineHeight; rows
+// below the page are left to the canvas to clip.
+void DrawReport(Canvas& canvas, int lineHeight, const ReportInputs& inputs);
+
+}  // namespace sorvane
