@@ -1,0 +1,82 @@
+#include "settings/profile_store.h"
+
+#include <climits>
+#include <cstdio>
+
+#include "settings/atomic_file.h"
+#include "settings/profile_text.h"
+
+namespace sorvane {
+
+std::string ProfileStore::ReadText() const {
+  FileText file = ReadWholeFile(path_);
+  if (file.outcome != ReadOutcome::Read || IsUnparsableProfile(file.text)) return {};
+  return std::move(file.text);
+}
+
+std::string ProfileStore::GetString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue,
+                                    std::size_t capacity) const {
+  const std::optional<std::string> value = FindProfileValue(ReadText(), section, key);
+  return CutToCapacity(value ? std::string_view(*value) : defaultValue, capacity);
+}
+
+int ProfileStore::GetInt(std::string_view section, std::string_view key,
+                         int defaultValue) const {
+  const std::optional<std::string> value = FindProfileValue(ReadText(), section, key);
+  const std::optional<std::int64_t> number = value ? LeadingDecimal(*value) : std::nullopt;
+  if (!number) return defaultValue;
+  if (*number > INT_MAX) return INT_MAX;
+  if (*number < INT_MIN) return INT_MIN;
+  return static_cast<int>(*number);
+}
+
+bool ProfileStore::Save(std::string_view section, const std::vector<ProfileEntry>& entries,
+                        std::string& error) {
+  if (!MakeFolders(FolderOf(path_), error)) return false;
+  const FileLock lock(path_ + ".lock");
+  if (!lock.Locked()) {
+    error = lock.Error();
+    return false;
+  }
+  std::string target;
+  if (!FollowLinks(path_, target, error)) return false;
+  // A file that cannot be read is left alone: replacing it would lose what it holds.
+  FileText current = ReadWholeFile(target);
+  if (current.outcome == ReadOutcome::Failed) {
+    error = current.error;
+    return false;
+  }
+  if (IsUnparsableProfile(current.text)) {
+    const std::string kept = path_ + ".bad";
+    if (!ReplaceFile(kept, current.text, error)) return false;
+    std::fprintf(stderr, "sorvane: %s is not a settings file; kept as %s\n", target.c_str(),
+                 kept.c_str());
+    current.text.clear();
+    current.outcome = ReadOutcome::Missing;
+  }
+  std::string updated = current.text;
+  for (const ProfileEntry& entry : entries)
+    updated = SetProfileValue(updated, section, entry.key, entry.value);
+  if (current.outcome == ReadOutcome::Read && updated == current.text) return true;
+  return ReplaceFile(target, updated, error);
+}
+
+bool ProfileStore::WriteStrings(std::string_view section,
+                                const std::vector<ProfileEntry>& entries) {
+  std::string error;
+  if (Save(section, entries, error)) {
+    complained_ = false;
+    return true;
+  }
+  if (!complained_) std::fprintf(stderr, "sorvane: settings not saved: %s\n", error.c_str());
+  complained_ = true;
+  return false;
+}
+
+bool ProfileStore::WriteString(std::string_view section, std::string_view key,
+                               std::string_view value) {
+  return WriteStrings(section, {{std::string(key), std::string(value)}});
+}
+
+}  // namespace sorvane
