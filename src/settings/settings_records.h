@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "settings/chart_log_font.h"
+
 namespace sorvane {
 
 // LabelSettings::flags bits.
@@ -74,6 +76,7 @@ struct Settings {
   LabelSettings labels = kDefaultLabelSettings;
   PrintSettings print = kDefaultPrintSettings;
   bool apparentSize = false;  // count file sizes instead of allocated blocks
+  ChartLogFont chartLogFont;  // all zero until the settings file or the system font fills it
 };
 
 inline bool HasFlag(std::uint16_t flags, std::uint16_t bit) { return (flags & bit) != 0; }
