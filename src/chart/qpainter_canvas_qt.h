@@ -17,7 +17,7 @@ class QPainterCanvas : public Canvas {
   void DrawPieSlice(const CanvasRect& box, CanvasPoint from, CanvasPoint to, Rgb fill) override;
   void DrawRectangle(const CanvasRect& box, Rgb fill) override;
   void DrawText(CanvasPoint at, TextAlign align, std::string_view text,
-                const CanvasRect* clip) override;
+                const CanvasRect* clip = nullptr) override;
 
  private:
   QPainter& painter_;

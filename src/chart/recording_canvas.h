@@ -49,7 +49,7 @@ class RecordingCanvas : public Canvas {
   void DrawPieSlice(const CanvasRect& box, CanvasPoint from, CanvasPoint to, Rgb fill) override;
   void DrawRectangle(const CanvasRect& box, Rgb fill) override;
   void DrawText(CanvasPoint at, TextAlign align, std::string_view text,
-                const CanvasRect* clip) override;
+                const CanvasRect* clip = nullptr) override;
 
   // Every call in the order it was made.
   const std::vector<RecordedCall>& Calls() const { return calls_; }

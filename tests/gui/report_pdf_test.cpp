@@ -1,0 +1,103 @@
+// The report as a real one-page PDF, read back with pdftotext.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QBuffer>
+#include <QFontMetricsF>
+#include <QPdfWriter>
+#include <sstream>
+#include <string>
+
+#include "chart/test_views.h"
+#include "report/report_pdf_qt.h"
+#include "support/temp_tree.h"
+
+namespace sorvane {
+namespace {
+
+// Width of one character of the report's page font, in points.
+double PagePitch() {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter writer(&buffer);
+  writer.setResolution(72);
+  return QFontMetricsF(ReportPageFont(), &writer).horizontalAdvance(QLatin1Char('0'));
+}
+
+// The page's text read back on a grid of the font's pitch (pdftotext's -layout guesses
+// the columns of a table and moves them by a blank or two), less the page margin: the
+// blanks in front of line 0, which begins at the left edge of the printable area.
+std::string PageText(const std::string& file) {
+  std::string text = test::RunCommand("pdftotext -fixed " + std::to_string(PagePitch()) + " " +
+                                      test::ShellQuote(file) + " -");
+  if (!text.empty() && text.back() == '\f') text.pop_back();
+  std::istringstream in(text);
+  std::string line;
+  std::string result;
+  std::size_t margin = std::string::npos;
+  while (std::getline(in, line)) {
+    if (margin == std::string::npos) margin = line.find_first_not_of(' ');
+    result += line.size() > margin ? line.substr(margin) : std::string();
+    result += '\n';
+  }
+  return result;
+}
+
+// The value of one "Key: value" line of pdfinfo.
+std::string InfoField(const std::string& info, const std::string& key) {
+  std::istringstream in(info);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key + ":", 0) == 0) {
+      const std::size_t start = line.find_first_not_of(' ', key.size() + 1);
+      return start == std::string::npos ? std::string() : line.substr(start);
+    }
+  return "(missing)";
+}
+
+ReportInputs ExampleInputs(const UsageView& view) {
+  ReportInputs inputs;
+  inputs.view = &view;
+  inputs.path = "/home/user/";
+  inputs.drive = {"/home", "data", 12345678, 45};
+  inputs.time.tm_year = 94;
+  inputs.time.tm_mday = 3;
+  inputs.time.tm_hour = 9;
+  inputs.time.tm_min = 5;
+  inputs.time.tm_sec = 7;
+  inputs.time.tm_wday = 1;
+  return inputs;
+}
+
+TEST(ReportPdf, OnePageWhoseTextIsTheReport) {
+  UsageView view;
+  test::BuildMainView(view, {524288, "COMMAND.COM", 54645},
+                      {{"WINDOWS", 62914560, "WIN386.SWP", 10485760},
+                       {"GAMES", 20971520, "LEVELS.DAT", 11159840},
+                       {"DOS", 20447232, "QBASIC.EXE", 194309},
+                       {"TEMP", 0}});
+  const ReportInputs inputs = ExampleInputs(view);
+  test::TempTree tree;
+  const std::string file = tree.Abs("report.pdf");
+  ASSERT_EQ(WriteReportPdf(file, inputs), "");
+
+  const std::string info = test::RunCommand("pdfinfo " + test::ShellQuote(file));
+  EXPECT_EQ(InfoField(info, "Pages"), "1");
+  EXPECT_EQ(InfoField(info, "Title"), "Sorvane Report");
+  EXPECT_EQ(PageText(file), ReportText(inputs));
+}
+
+TEST(ReportPdf, UnwritableOutputIsAOneLineErrorAndNoFile) {
+  UsageView view;
+  test::BuildMainView(view, {1024}, {});
+  test::TempTree tree;
+  const std::string file = tree.Abs("missing/report.pdf");
+  const std::string error = WriteReportPdf(file, ExampleInputs(view));
+  EXPECT_EQ(error, "cannot write '" + file + "': No such file or directory");
+  struct stat st;
+  EXPECT_NE(::stat(file.c_str(), &st), 0);
+}
+
+}  // namespace
+}  // namespace sorvane
