@@ -130,9 +130,14 @@ void DrawPie(Canvas& canvas, LegendSink* legend, const PieArea& area, bool navig
   const PiePlan plan =
       PlanPie(view, area, canvas.AverageCharWidth(), canvas.LineHeight(), labels);
   geometry = plan.geometry;
+  // A window too small for a circle shows nothing of it, not a heap of labels at one
+  // point; the legend still lists the slices, which depend on the tree alone.
+  const bool visible = plan.geometry.radius > 0;
   for (const PieSlice& slice : plan.slices) {
-    canvas.DrawPieSlice(plan.box, slice.from, slice.to, slice.fill);
-    if (slice.labelled) canvas.DrawText(slice.labelAt, slice.labelAlign, slice.label);
+    if (visible) {
+      canvas.DrawPieSlice(plan.box, slice.from, slice.to, slice.fill);
+      if (slice.labelled) canvas.DrawText(slice.labelAt, slice.labelAlign, slice.label);
+    }
     if (legend != nullptr) legend->Append(slice.position);
   }
   if (legend != nullptr) {

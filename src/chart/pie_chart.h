@@ -69,7 +69,8 @@ PiePlan PlanPie(const UsageView& view, const PieArea& area, int charWidth, int l
 // Draws the pie on canvas in its current font. geometry receives radius and centre before
 // anything is drawn. With a legend, the legend is emptied and refilled with the root and
 // parent items (when navigationItems), a code per drawn slice and an undrawn code for every
-// entry after them; without one, it is left as it is. The tree is only read.
+// entry after them; without one, it is left as it is. A radius of 0 or less draws nothing.
+// The tree is only read.
 void DrawPie(Canvas& canvas, LegendSink* legend, const PieArea& area, bool navigationItems,
              const UsageView& view, const LabelSettings& labels, PieGeometry& geometry);
 

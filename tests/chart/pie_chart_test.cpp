@@ -71,6 +71,8 @@ TEST(PieLayout, TooSmallAnAreaGivesARadiusTruncatedTowardZero) {
   // Height 39 leaves 39 - 2 * 16 - 10 = -3 for the circle: radius -1, not -2.
   Draw(drawn, view, Labels(0, kSegmentPercent), false, {0, 0, 40, 39});
   EXPECT_EQ(drawn.geometry, (PieGeometry{-1, 4, 20}));
+  // Nothing is drawn, but the legend lists the slice as drawn, as in a larger window.
+  EXPECT_TRUE(drawn.canvas.Calls().empty());
   EXPECT_EQ(drawn.legend.codes, std::vector<std::int32_t>{0});
 }
 
