@@ -88,7 +88,8 @@ std::uint16_t ReadFlags(const ProfileStore& store, const char* section,
 template <std::size_t N>
 void AddFlags(std::vector<ProfileEntry>& entries, const std::array<FlagKey, N>& keys,
               std::uint16_t flags) {
-  for (const FlagKey& flag : keys) entries.push_back({flag.key, HasFlag(flags, flag.bit) ? "1" : "0"});
+  for (const FlagKey& flag : keys)
+    entries.push_back({flag.key, HasFlag(flags, flag.bit) ? "1" : "0"});
 }
 
 // The fields are 16-bit on disk and in the window system's coordinates.
@@ -106,7 +107,8 @@ void ParsePlacement(const std::string& text, WindowPlacement& placement) {
       if (pos >= text.size() || text[pos] != ',') return;
       ++pos;
     }
-    while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r'))) ++pos;
+    while (pos < text.size() && (text[pos] == ' ' || (text[pos] >= '\t' && text[pos] <= '\r')))
+      ++pos;
     std::size_t end = pos;
     if (end < text.size() && (text[end] == '+' || text[end] == '-')) ++end;
     const std::size_t digits = end;

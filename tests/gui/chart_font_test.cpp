@@ -37,7 +37,9 @@ ChartLogFont Description(const char* face, int weight, int height) {
 // Sets the application font for one test and puts the old one back.
 class AppFont {
  public:
-  explicit AppFont(const QFont& font) : saved_(QApplication::font()) { QApplication::setFont(font); }
+  explicit AppFont(const QFont& font) : saved_(QApplication::font()) {
+    QApplication::setFont(font);
+  }
   ~AppFont() { QApplication::setFont(saved_); }
 
  private:

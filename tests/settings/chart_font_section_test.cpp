@@ -25,7 +25,8 @@ TEST(ChartFontSectionTest, SizeTextReadings) {
       {"\t-8px", -8},    {"- 5", 0},        {"12.5", 12},     {"99999999", 32767},
       {"-99999999", -32768},
   };
-  for (const auto& c : cases) EXPECT_EQ(FontHeightFromText(c.text), c.height) << '"' << c.text << '"';
+  for (const auto& c : cases)
+    EXPECT_EQ(FontHeightFromText(c.text), c.height) << '"' << c.text << '"';
 }
 
 ChartLogFont LoadFrom(const std::string& ini, ChartLogFont font = {}) {

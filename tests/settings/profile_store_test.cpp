@@ -43,7 +43,8 @@ std::vector<std::string> FolderEntries(const std::string& folder) {
 TEST(ProfileStoreTest, StringReadsTakeDefaultsOnlyForAbsentKeys) {
   TempTree tree;
   const std::string path = tree.Abs("sorvane.ini");
-  WriteText(path, "[Labels]\nSegmentLabel=\nSpaceLabel=Kilobytes\nRootLabel=\xC3\x84\xC3\x96\xC3\x9C\n");
+  WriteText(path,
+            "[Labels]\nSegmentLabel=\nSpaceLabel=Kilobytes\nRootLabel=\xC3\x84\xC3\x96\xC3\x9C\n");
   const ProfileStore store(path);
   EXPECT_EQ(store.GetString("Labels", "SegmentLabel", "P", 19), "");
   EXPECT_EQ(store.GetString("Labels", "UpLabel", "F", 19), "F");
@@ -51,8 +52,8 @@ TEST(ProfileStoreTest, StringReadsTakeDefaultsOnlyForAbsentKeys) {
   EXPECT_EQ(store.GetString("Labels", "UpLabel", "Fullness", 5), "Full");
   EXPECT_EQ(store.GetString("Labels", "RootLabel", "", 3), "\xC3\x84\xC3\x96");
   EXPECT_EQ(store.GetString("labels", "spacelabel", "B", 19), "Kilobytes");
-  EXPECT_EQ(ProfileStore(tree.Abs("missing/sorvane.ini")).GetString("Labels", "SpaceLabel", "B", 19),
-            "B");
+  const ProfileStore missing(tree.Abs("missing/sorvane.ini"));
+  EXPECT_EQ(missing.GetString("Labels", "SpaceLabel", "B", 19), "B");
 }
 
 TEST(ProfileStoreTest, IntegerReads) {
@@ -76,7 +77,8 @@ TEST(ProfileStoreTest, WriteCreatesFolderFileSectionAndKey) {
   ASSERT_TRUE(store.WriteString("Labels", "LabelPie", "1"));
   ASSERT_TRUE(store.WriteString("Labels", "LabelList", "0"));
   ASSERT_TRUE(store.WriteStrings("Print", {{"ShowAll", "0"}, {"CountLimit", "10"}}));
-  EXPECT_EQ(ReadText(path), "[Labels]\nLabelPie=1\nLabelList=0\n[Print]\nShowAll=0\nCountLimit=10\n");
+  EXPECT_EQ(ReadText(path),
+            "[Labels]\nLabelPie=1\nLabelList=0\n[Print]\nShowAll=0\nCountLimit=10\n");
   struct stat st;
   ASSERT_EQ(::stat(tree.Abs("config/sorvane").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
@@ -144,7 +146,8 @@ TEST(ProfileStoreTest, AReaderNeverSeesAPartialFile) {
     }
   });
   ProfileStore store(path);
-  for (int i = 1; i <= 40; ++i) ASSERT_TRUE(store.WriteString("Scan", "Counter", std::to_string(i)));
+  for (int i = 1; i <= 40; ++i)
+    ASSERT_TRUE(store.WriteString("Scan", "Counter", std::to_string(i)));
   writing = false;
   reader.join();
   EXPECT_EQ(partial, 0) << "of " << reads << " reads";

@@ -38,7 +38,9 @@ Loaded LoadFrom(const std::string& ini) {
   return loaded;
 }
 
-enum class Field { FirstRun, LabelFlags, Segment, Space, Root, Up, PrintFlags, Count, Percent, X, Y, Width, Height };
+enum class Field {
+  FirstRun, LabelFlags, Segment, Space, Root, Up, PrintFlags, Count, Percent, X, Y, Width, Height
+};
 
 int Get(const Loaded& l, Field field) {
   switch (field) {
@@ -153,13 +155,31 @@ TEST(SettingsSectionsTest, ReadPlacementCopiesItIntoTheLabels) {
   EXPECT_EQ(labels.height, 400);
 }
 
+// The file after a first run, with the system font of SystemFont().
 const char* const kFirstRunFile[] = {
-    "[Labels]",         "LabelPie=1",     "LabelList=0",      "ShowExpBranch=0",
-    "LowerCase=0",      "FreeSpaceSlice=0", "SegmentLabel=Percent", "SpaceLabel=Bytes",
-    "RootLabel=Full",   "UpLabel=Full",   "[Font]",           "Face=DejaVu Sans",
-    "Weight=400",       "Size=-13",       "[Print]",          "ShowLargeTree=1",
-    "FileInTree=1",     "ShowLargeDir=0", "FileInDir=1",      "LimitByCount=1",
-    "ShowAll=0",        "CountLimit=10",  "PercentLimit=90",
+    "[Labels]",
+    "LabelPie=1",
+    "LabelList=0",
+    "ShowExpBranch=0",
+    "LowerCase=0",
+    "FreeSpaceSlice=0",
+    "SegmentLabel=Percent",
+    "SpaceLabel=Bytes",
+    "RootLabel=Full",
+    "UpLabel=Full",
+    "[Font]",
+    "Face=DejaVu Sans",
+    "Weight=400",
+    "Size=-13",
+    "[Print]",
+    "ShowLargeTree=1",
+    "FileInTree=1",
+    "ShowLargeDir=0",
+    "FileInDir=1",
+    "LimitByCount=1",
+    "ShowAll=0",
+    "CountLimit=10",
+    "PercentLimit=90",
 };
 
 ChartLogFont SystemFont() {
@@ -176,7 +196,8 @@ TEST(SettingsSectionsTest, FirstRunWritesTheDefaultsLineForLine) {
   ProfileStore store(path);
   Settings settings;
   EXPECT_TRUE(ReadOrWriteStartUpSettings(store, settings, SystemFont));
-  EXPECT_EQ(Lines(ReadText(path)), std::vector<std::string>(std::begin(kFirstRunFile), std::end(kFirstRunFile)));
+  EXPECT_EQ(Lines(ReadText(path)),
+            std::vector<std::string>(std::begin(kFirstRunFile), std::end(kFirstRunFile)));
   EXPECT_EQ(settings.chartLogFont, SystemFont());
   EXPECT_EQ(settings.labels, kDefaultLabelSettings);
   EXPECT_EQ(settings.print, kDefaultPrintSettings);
