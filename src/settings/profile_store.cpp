@@ -33,6 +33,10 @@ int ProfileStore::GetInt(std::string_view section, std::string_view key,
 
 bool ProfileStore::Save(std::string_view section, const std::vector<ProfileEntry>& entries,
                         std::string& error) {
+  if (path_.empty()) {
+    error = "no folder for the settings file (neither XDG_CONFIG_HOME nor HOME is set)";
+    return false;
+  }
   if (!MakeFolders(FolderOf(path_), error)) return false;
   const FileLock lock(path_ + ".lock");
   if (!lock.Locked()) {

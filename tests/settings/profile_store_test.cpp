@@ -217,6 +217,14 @@ TEST(ProfileStoreTest, UnwritableFolderSaysSoOnceUntilAWriteSucceeds) {
   EXPECT_EQ(Lines(testing::internal::GetCapturedStderr()).size(), 1u);
 }
 
+TEST(ProfileStoreTest, NoLocationMeansDefaultsAndNoWrites) {
+  ProfileStore store("");
+  EXPECT_EQ(store.GetInt("Print", "CountLimit", 10), 10);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(store.WriteString("Print", "CountLimit", "5"));
+  EXPECT_EQ(Lines(testing::internal::GetCapturedStderr()).size(), 1u);
+}
+
 TEST(ProfileStoreTest, FileThatIsNotTextIsKeptAsBadBeforeItIsRewritten) {
   TempTree tree;
   const std::string path = tree.Abs("sorvane.ini");
