@@ -4,18 +4,18 @@ namespace sorvane {
 
 void RecordingCanvas::DrawPieSlice(const CanvasRect& box, CanvasPoint from, CanvasPoint to,
                                    Rgb fill) {
-  calls_.push_back(RecordedPie{box, from, to, fill});
+  calls_.emplace_back(std::in_place_type<RecordedPie>, RecordedPie{box, from, to, fill});
 }
 
 void RecordingCanvas::DrawRectangle(const CanvasRect& box, Rgb fill) {
-  calls_.push_back(RecordedRectangle{box, fill});
+  calls_.emplace_back(std::in_place_type<RecordedRectangle>, RecordedRectangle{box, fill});
 }
 
 void RecordingCanvas::DrawText(CanvasPoint at, TextAlign align, std::string_view text,
                                const CanvasRect* clip) {
   RecordedText call{at, align, std::string(text), std::nullopt};
   if (clip != nullptr) call.clip = *clip;
-  calls_.push_back(std::move(call));
+  calls_.emplace_back(std::in_place_type<RecordedText>, std::move(call));
 }
 
 std::vector<RecordedPie> RecordingCanvas::Pies() const {
