@@ -110,5 +110,26 @@ TEST(PieRender, TextStandsOnWhiteAtItsAlignedCorner) {
   EXPECT_TRUE(black);
 }
 
+TEST(PieRender, ClippedTextStaysInsideItsRectangle) {
+  QImage image(200, 200, QImage::Format_RGB32);
+  image.fill(QColor(0, 0, 255));
+  QPainter painter(&image);
+  QPainterCanvas canvas(painter);
+  const int height = QFontMetrics(painter.font(), &image).height();
+  const CanvasRect clip{10, 10, 30, 10 + height};
+  canvas.DrawText({10, 10}, TextAlign::LeftTop, "WWWWWWWWWW", &clip);
+  canvas.DrawRectangle({100, 100, 120, 120}, Rgb{0, 255, 0});
+  painter.end();
+  EXPECT_EQ(image.pixelColor(29, 10), QColor(Qt::white));
+  EXPECT_EQ(image.pixelColor(30, 10), QColor(0, 0, 255));
+  EXPECT_EQ(image.pixelColor(60, 10 + height / 2), QColor(0, 0, 255));
+  // A rectangle covers its left and top edges, not its right and bottom ones.
+  EXPECT_EQ(image.pixelColor(100, 100), QColor(Qt::black));
+  EXPECT_EQ(image.pixelColor(119, 119), QColor(Qt::black));
+  EXPECT_EQ(image.pixelColor(110, 110), QColor(0, 255, 0));
+  EXPECT_EQ(image.pixelColor(120, 110), QColor(0, 0, 255));
+  EXPECT_EQ(image.pixelColor(110, 120), QColor(0, 0, 255));
+}
+
 }  // namespace
 }  // namespace sorvane
