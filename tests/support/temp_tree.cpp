@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -39,9 +41,39 @@ std::string RunCommand(const std::string& command, int* exitStatus) {
   return out;
 }
 
-TempTree::TempTree() {
+CommandResult RunCapturing(const std::string& command) {
+  CommandResult result;
+  char errPath[] = "/tmp/sorvane-stderr-XXXXXX";
+  const int errFd = ::mkstemp(errPath);
+  if (errFd < 0) {
+    ADD_FAILURE() << "mkstemp failed";
+    return result;
+  }
+  result.out = RunCommand("( " + command + " ) 2>" + ShellQuote(errPath), &result.status);
+  std::array<char, 65536> buf;
+  ssize_t got;
+  while ((got = ::read(errFd, buf.data(), buf.size())) > 0) result.err.append(buf.data(), static_cast<std::size_t>(got));
+  ::close(errFd);
+  ::unlink(errPath);
+  return result;
+}
+
+std::string MemoryBackedBase() {
+  struct statfs fs;
+  if (::statfs("/dev/shm", &fs) == 0 && fs.f_type == TMPFS_MAGIC && ::access("/dev/shm", W_OK | X_OK) == 0)
+    return "/dev/shm";
+  return {};
+}
+
+static std::string DefaultBase() {
   const char* base = std::getenv("TMPDIR");
-  std::string templ = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/sorvane-test-XXXXXX";
+  return base != nullptr && *base != '\0' ? base : "/tmp";
+}
+
+TempTree::TempTree() : TempTree(DefaultBase()) {}
+
+TempTree::TempTree(const std::string& base) {
+  std::string templ = (base.empty() ? DefaultBase() : base) + "/sorvane-test-XXXXXX";
   std::vector<char> buf(templ.begin(), templ.end());
   buf.push_back('\0');
   if (::mkdtemp(buf.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
@@ -104,6 +136,79 @@ void TempTree::Symlink(const std::string& target, const std::string& rel) const 
 void TempTree::HardLink(const std::string& existingRel, const std::string& rel) const {
   MakeParent(*this, rel);
   ASSERT_EQ(::link(Abs(existingRel).c_str(), Abs(rel).c_str()), 0) << rel;
+}
+
+void TempTree::WriteFileUnsynced(const std::string& rel, std::uint64_t bytes) const {
+  MakeParent(*this, rel);
+  const int fd = ::open(Abs(rel).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0) << "create " << rel;
+  const std::vector<char> data(static_cast<std::size_t>(bytes), 'x');
+  ASSERT_EQ(::write(fd, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+  ::close(fd);
+}
+
+void TempTree::SyncFileSystem() const {
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  ::syncfs(fd);
+  ::close(fd);
+}
+
+void TempTree::MakeEmptyFiles(const std::string& rel, const std::string& prefix, unsigned count) const {
+  MakeDir(rel);
+  const int dir = ::open(Abs(rel).c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(dir, 0);
+  for (unsigned i = 0; i < count; ++i) {
+    const int fd = ::openat(dir, (prefix + std::to_string(i)).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(fd, 0) << "create " << prefix << i;
+    ::close(fd);
+  }
+  ::close(dir);
+}
+
+void TempTree::MakeChain(const std::string& rel, const std::string& name, unsigned depth,
+                         std::uint64_t bottomBytes) const {
+  if (!rel.empty()) MakeDir(rel);
+  int dir = ::open(Abs(rel).c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(dir, 0);
+  for (unsigned i = 0; i < depth; ++i) {
+    const bool made = ::mkdirat(dir, name.c_str(), 0755) == 0;
+    const int next = made ? ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW) : -1;
+    ::close(dir);
+    ASSERT_GE(next, 0) << "chain level " << i;
+    dir = next;
+  }
+  const int fd = ::openat(dir, "bottom", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  ::close(dir);
+  ASSERT_GE(fd, 0);
+  const std::vector<char> data(static_cast<std::size_t>(bottomBytes), 'x');
+  const ssize_t written = ::write(fd, data.data(), data.size());
+  ::close(fd);
+  ASSERT_EQ(written, static_cast<ssize_t>(data.size()));
+}
+
+unsigned TempTree::RemoveChain(const std::string& rel, const std::string& name) const {
+  // Down to the bottom holding one descriptor, then up through "..", removing on the way.
+  int dir = ::open(Abs(rel).c_str(), O_RDONLY | O_DIRECTORY);
+  if (dir < 0) return 0;
+  unsigned depth = 0;
+  for (int next; (next = ::openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW)) >= 0; ++depth) {
+    ::close(dir);
+    dir = next;
+  }
+  ::unlinkat(dir, "bottom", 0);
+  for (unsigned up = 0; up < depth; ++up) {
+    const int parent = ::openat(dir, "..", O_RDONLY | O_DIRECTORY);
+    ::close(dir);
+    if (parent < 0 || ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) != 0) {
+      ADD_FAILURE() << "cannot remove chain level " << depth - up;
+      if (parent >= 0) ::close(parent);
+      return depth;
+    }
+    dir = parent;
+  }
+  ::close(dir);
+  return depth;
 }
 
 std::uint64_t TempTree::AllocatedBytes(const std::string& rel) const {
