@@ -7,6 +7,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -207,10 +208,11 @@ class Scan {
     std::vector<LinkedFile> linked;
     std::uint32_t listIndex = 0;
     std::uint32_t bestIndex = UINT32_MAX;
+    bool unreadable = false;
     for (;;) {
       const long got = ::syscall(SYS_getdents64, fd.Get(), worker.buffer.data(), worker.buffer.size());
       if (got < 0) {
-        control_.CountUnreadable();
+        unreadable = true;
         break;
       }
       if (got == 0) break;
@@ -221,8 +223,12 @@ class Scan {
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         if (Stopping()) return 0;
         struct statx st;
-        if (::statx(fd.Get(), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &st) != 0)
-          continue;  // gone since the listing
+        if (::statx(fd.Get(), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &st) != 0) {
+          // Gone since the listing is fine; anything else (a folder that may be listed but
+          // not searched) leaves part of this folder uncounted.
+          if (errno != ENOENT) unreadable = true;
+          continue;
+        }
         const std::uint64_t blocksBytes = st.stx_blocks * 512;
         if (S_ISDIR(st.stx_mode)) {
           // Another mount sits here (or a bind mount of this one): its own drive, not ours.
@@ -253,6 +259,7 @@ class Scan {
         ++listIndex;
       }
     }
+    if (unreadable) control_.CountUnreadable();
     if (!linked.empty()) worker.linked.push_back(LinkedDir{&dir, bestIndex, std::move(linked)});
 
     const std::size_t count = worker.children.size();
