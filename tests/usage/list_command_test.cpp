@@ -163,5 +163,28 @@ TEST(ListCommand, UnreadableFoldersCountEmptyAndAreReported) {
   EXPECT_EQ(std::to_string(listing.total) + "\n", du);
 }
 
+TEST(ListCommand, AFolderWithAMountOnItIsNeitherEnteredNorListed) {
+  TempTree tree;
+  tree.WriteFile("data", 50000);
+  tree.WriteFile("sub/more", 7000);
+  tree.MakeDir("inner");
+  // The tree bound onto a folder inside itself: entered, it would never end. A private
+  // mount namespace takes the mount away with the shell.
+  const std::string root = ShellQuote(tree.Path());
+  const CommandResult result = RunCapturing("unshare -m sh -c " +
+                                            ShellQuote("mount --bind " + root + " " + root + "/inner || exit 77; " +
+                                                       ListCommand(root) + " && du -sxB1 " + root));
+  if (result.status == 77 || result.err.find("unshare:") != std::string::npos)
+    GTEST_SKIP() << "cannot mount here: " << result.err;
+  ASSERT_EQ(result.status, 0) << result.err;
+  const std::size_t duLine = result.out.rfind('\n', result.out.size() - 2);
+  const Listing listing = ParseListing(result.out.substr(0, duLine + 1));
+  ASSERT_TRUE(listing.hasTotal) << result.out;
+  std::set<std::string> names;
+  for (const auto& entry : listing.entries) names.insert(entry.second);
+  EXPECT_EQ(names, (std::set<std::string>{"<files>", "sub"}));
+  EXPECT_EQ(result.out.substr(duLine + 1), std::to_string(listing.total) + "\t" + tree.Path() + "\n");
+}
+
 }  // namespace
 }  // namespace sorvane::test
