@@ -12,6 +12,19 @@ bool ParseThreads(const char* text, unsigned& out) {
   return ec == std::errc() && ptr == end && out >= 1 && out <= 1024;
 }
 
+bool ParseSize(const char* text, int& width, int& height) {
+  const char* x = std::strchr(text, 'x');
+  if (x == nullptr) return false;
+  int w = 0, h = 0;
+  auto [p1, e1] = std::from_chars(text, x, w);
+  auto [p2, e2] = std::from_chars(x + 1, text + std::strlen(text), h);
+  if (e1 != std::errc() || e2 != std::errc() || p1 != x || *p2 != '\0' || w < 1 || h < 1 || w > 10000 || h > 10000)
+    return false;
+  width = w;
+  height = h;
+  return true;
+}
+
 }  // namespace
 
 std::string UsageText() {
@@ -20,6 +33,10 @@ std::string UsageText() {
          "\n"
          "  --list              print the directory's entries, largest first, and exit\n"
          "  --free-space        with --list: show the drive's free space at its root\n"
+         "  --report            print the report of the directory and exit\n"
+         "  --pdf FILE          write the report as a one-page PDF and exit\n"
+         "  --screenshot FILE   render the window after its first scan to a PNG and exit\n"
+         "  --size WxH          with --screenshot: the window's size (default 500x400)\n"
          "  --apparent-size     count file sizes instead of the blocks they occupy\n"
          "  --threads N         scan with N threads (default: one per core)\n"
          "  --help              show this help and exit\n"
@@ -50,6 +67,17 @@ ParseResult ParseCommandLine(int argc, char** argv) {
         return {cl, {}};
       } else if (arg == "--list") {
         if (!setMode(RunMode::List)) return {std::nullopt, "sorvane: --list cannot be combined with another mode"};
+      } else if (arg == "--report") {
+        if (!setMode(RunMode::Report)) return {std::nullopt, "sorvane: --report cannot be combined with another mode"};
+      } else if (arg == "--pdf" || arg == "--screenshot") {
+        const RunMode mode = arg == "--pdf" ? RunMode::Pdf : RunMode::Screenshot;
+        if (!setMode(mode)) return {std::nullopt, "sorvane: " + arg + " cannot be combined with another mode"};
+        if (i + 1 >= argc) return {std::nullopt, "sorvane: " + arg + " needs a file name"};
+        cl.outputFile = argv[++i];
+      } else if (arg == "--size") {
+        if (i + 1 >= argc || !ParseSize(argv[i + 1], cl.windowWidth, cl.windowHeight))
+          return {std::nullopt, "sorvane: --size takes WIDTHxHEIGHT, for example 800x600"};
+        ++i;
       } else if (arg == "--free-space") {
         cl.freeSpace = true;
       } else if (arg == "--apparent-size") {

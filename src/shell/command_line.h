@@ -15,6 +15,8 @@ struct CommandLine {
   unsigned threads = 0;       // 0: one per core
   bool apparentSize = false;
   bool freeSpace = false;     // show the free-space entry at a drive's root
+  int windowWidth = 500;      // --size, for --screenshot
+  int windowHeight = 400;
 };
 
 struct ParseResult {

@@ -2,6 +2,7 @@
 
 #include "shell/command_line.h"
 #include "shell/list_command.h"
+#include "shell/window_app.h"
 
 int main(int argc, char** argv) {
   using namespace sorvane;
@@ -20,8 +21,14 @@ int main(int argc, char** argv) {
       return 0;
     case RunMode::List:
       return RunListCommand(cl);
-    default:
-      // The window comes later; until then a plain start lists the directory.
-      return RunListCommand(cl);
+    case RunMode::Screenshot:
+      return RunScreenshot(cl, argc, argv);
+    case RunMode::Report:
+    case RunMode::Pdf:
+      std::fprintf(stderr, "sorvane: the report is not built yet\n");
+      return 2;
+    case RunMode::Window:
+      return RunWindow(cl, argc, argv);
   }
+  return 0;
 }

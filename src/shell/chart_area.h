@@ -1,0 +1,54 @@
+#pragma once
+// The main window's client area: the drive box and the legend stand on it, and it paints
+// the pie and the three status lines and takes the clicks on the pie.
+
+#include <QWidget>
+#include <functional>
+
+#include "chart/pie_chart.h"
+#include "shell/main_layout.h"
+
+namespace sorvane {
+
+class DriveBoxWidget;
+class LegendModel;
+class MainController;
+struct Settings;
+
+struct ChartAreaContext {
+  MainController* controller = nullptr;
+  const Settings* settings = nullptr;
+  LegendModel* legend = nullptr;
+  const DriveBoxWidget* driveBox = nullptr;
+};
+
+class ChartArea : public QWidget {
+ public:
+  ChartArea(ChartAreaContext context, QWidget* parent);
+
+  void SetChartFont(const QFont& font) { chartFont_ = font; }
+  void SetDriveBox(const DriveBoxWidget* box) { context_.driveBox = box; }
+  void SetLayout(const MainLayout& layout) { layout_ = layout; }
+  // The next paint refills the legend from the pie it draws.
+  void RequestLegendFill() { fillLegend_ = true; }
+  // Radius and centre of the last pie drawn (all 0 before the first).
+  const PieGeometry& Geometry() const { return geometry_; }
+
+  std::function<void(QSize)> resized;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  bool event(QEvent* event) override;
+
+ private:
+  ChartAreaContext context_;
+  QFont chartFont_;
+  MainLayout layout_;
+  PieGeometry geometry_;
+  bool fillLegend_ = false;
+  bool painting_ = false;
+};
+
+}  // namespace sorvane

@@ -1,0 +1,43 @@
+#pragma once
+// The drive box: a drop-down list of the mounted file systems, each item drawn as its
+// drive picture and its text.
+
+#include <QComboBox>
+#include <QStyledItemDelegate>
+
+#include "shell/drive_pictures.h"
+#include "usage/drives.h"
+
+namespace sorvane {
+
+inline constexpr int kDriveKindRole = Qt::UserRole + 1;
+inline constexpr int kMountPointRole = Qt::UserRole + 2;
+
+class DriveItemDelegate : public QStyledItemDelegate {
+ public:
+  DriveItemDelegate(const DrivePictures& pictures, int itemHeight, QObject* parent)
+      : QStyledItemDelegate(parent), pictures_(pictures), itemHeight_(itemHeight) {}
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  const DrivePictures& pictures_;
+  int itemHeight_;
+};
+
+class DriveBoxWidget : public QComboBox {
+ public:
+  DriveBoxWidget(const DrivePictures& pictures, int itemHeight, QWidget* parent);
+  // Replaces the items with the box's drives and selects its selected one, without
+  // reporting a selection change.
+  void Fill(const DriveBox& box);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  const DrivePictures& pictures_;
+  int itemHeight_;
+};
+
+}  // namespace sorvane

@@ -1,0 +1,33 @@
+#pragma once
+// The five 16 x 16 drive pictures, one per drive kind, with their pure-blue background
+// made transparent so the item's background (the highlight on the selected item) shows.
+
+#include <QPixmap>
+#include <array>
+
+#include "usage/drive_kind.h"
+
+namespace sorvane {
+
+class DrivePictures {
+ public:
+  DrivePictures();
+  // An empty pixmap for a kind without a picture.
+  const QPixmap& For(int kind) const;
+
+ private:
+  std::array<QPixmap, 7> pictures_;  // indexed by DriveKind
+  QPixmap none_;
+};
+
+// The item height of the drive box: the larger of the picture height and the line height,
+// fixed at the first measure so that a later font change keeps it.
+class DriveItemHeight {
+ public:
+  int Measure(const DrivePictures& pictures, int lineHeight);
+
+ private:
+  int height_ = -1;
+};
+
+}  // namespace sorvane

@@ -1,0 +1,156 @@
+#include "shell/legend_list.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "chart/palette.h"
+
+namespace sorvane {
+
+int LegendModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(codes_.size());
+}
+
+QVariant LegendModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || role != Qt::UserRole) return {};
+  return CodeAt(index.row());
+}
+
+void LegendModel::Clear() {
+  if (suspended_) {
+    codes_.clear();
+    return;
+  }
+  beginResetModel();
+  codes_.clear();
+  endResetModel();
+}
+
+void LegendModel::SuspendRedraw() {
+  if (suspended_) return;
+  suspended_ = true;
+  beginResetModel();
+}
+
+void LegendModel::ResumeRedraw() {
+  if (!suspended_) return;
+  suspended_ = false;
+  endResetModel();
+}
+
+void LegendModel::Append(std::int32_t code) {
+  if (suspended_) {
+    codes_.push_back(code);
+    return;
+  }
+  const int row = static_cast<int>(codes_.size());
+  beginInsertRows(QModelIndex(), row, row);
+  codes_.push_back(code);
+  endInsertRows();
+}
+
+std::optional<std::string> LegendItemText(std::int32_t code, const UsageView& view, const LabelSettings& labels) {
+  if (code == kRootItemCode) {
+    switch (labels.rootLabel) {
+      case kRootMedium: return "Root";
+      case kRootShort: return "/";
+      default: return "Root Directory";
+    }
+  }
+  if (code == kParentItemCode) {
+    switch (labels.upLabel) {
+      case kUpMedium: return "Up";
+      case kUpShort: return "..";
+      default: return "Parent Directory";
+    }
+  }
+  const std::int32_t position = CodePosition(code);
+  // After an in-place rescan the items still carry the old index's positions.
+  if (position < 0 || view.shown == nullptr || static_cast<std::size_t>(position) >= view.shown->order.size())
+    return std::nullopt;
+  const DirNode* entry = view.shown->order[static_cast<std::size_t>(position)];
+  if (entry == view.self) return "<files>";
+  if (IsFreeSpaceEntry(*entry)) return "<free space>";
+  if (HasFlag(labels.flags, kShowExpBranch) && entry->entryCount != 1) return "+" + entry->name;
+  return entry->name;
+}
+
+void LegendDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+  if (!index.isValid() || context_.view == nullptr || (context_.rebuilding && context_.rebuilding())) return;
+  const std::int32_t code = index.data(Qt::UserRole).toInt();
+  const std::optional<std::string> text = LegendItemText(code, *context_.view, *context_.labels);
+  if (!text) return;
+  // No highlight and no focus frame: the legend only names the slices.
+  const QRect r = option.rect;
+  painter->save();
+  painter->setClipRect(r);
+  painter->setPen(option.palette.color(QPalette::Text));
+  int textLeft = r.left();
+  if (code != kRootItemCode && code != kParentItemCode) {
+    const Rgb c = code >= 0 ? PaletteColour(static_cast<std::size_t>(code)) : kWhite;
+    painter->setPen(Qt::black);
+    painter->setBrush(QColor(c.red, c.green, c.blue));
+    painter->drawRect(QRect(QPoint(r.left(), r.top() + 1), QPoint(r.left() + 19, r.bottom() - 1)));
+    painter->setPen(option.palette.color(QPalette::Text));
+    textLeft = r.left() + 22;
+  }
+  painter->drawText(QRect(textLeft, r.top(), r.right() - textLeft + 1, r.height()),
+                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+                    QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())));
+  painter->restore();
+}
+
+QSize LegendDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
+  return QSize(extent_, lineHeight_);
+}
+
+LegendView::LegendView(QWidget* parent, std::function<void(std::int32_t)> chosen)
+    : QListView(parent), chosen_(std::move(chosen)) {
+  setUniformItemSizes(true);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+}
+
+void LegendView::SetItemSize(int lineHeight, int extent) {
+  if (auto* delegate = dynamic_cast<LegendDelegate*>(itemDelegate())) delegate->SetItemSize(lineHeight, extent);
+  // Uniform item sizes are cached by the view: make it measure again.
+  setUniformItemSizes(false);
+  setUniformItemSizes(true);
+  doItemsLayout();
+}
+
+void LegendView::mousePressEvent(QMouseEvent* event) {
+  pressing_ = true;
+  changedDuringPress_ = false;
+  QListView::mousePressEvent(event);
+  pressing_ = false;
+  // A click on the item that is already current chooses it again.
+  const QModelIndex hit = indexAt(event->position().toPoint());
+  if (!changedDuringPress_ && hit.isValid() && event->button() == Qt::LeftButton)
+    chosen_(hit.data(Qt::UserRole).toInt());
+}
+
+void LegendView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+  QListView::currentChanged(current, previous);
+  if (pressing_) changedDuringPress_ = true;
+  // Tabbing into the list makes its first item current: that is no choice of the user's.
+  if (current.isValid() && !focusing_) {
+    const std::int32_t code = current.data(Qt::UserRole).toInt();
+    // Navigation refills the model from the handler: leave the view's own bookkeeping first.
+    QMetaObject::invokeMethod(this, [this, code] { chosen_(code); }, Qt::QueuedConnection);
+  }
+}
+
+}  // namespace sorvane
+
+namespace sorvane {
+
+void LegendView::focusInEvent(QFocusEvent* event) {
+  focusing_ = true;
+  QListView::focusInEvent(event);
+  focusing_ = false;
+}
+
+}  // namespace sorvane

@@ -1,0 +1,84 @@
+#pragma once
+// The legend beside the pie: a list over legend codes (a model, so a directory of a million
+// entries costs a vector of codes, not a million widgets), drawn from the shown directory
+// when an item is painted.
+
+#include <QAbstractListModel>
+#include <QListView>
+#include <QStyledItemDelegate>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chart/legend_sink.h"
+#include "settings/settings_records.h"
+#include "usage/dir_node.h"
+
+namespace sorvane {
+
+class LegendModel : public QAbstractListModel, public LegendSink {
+ public:
+  using QAbstractListModel::QAbstractListModel;
+
+  int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  std::int32_t CodeAt(int row) const { return codes_[static_cast<std::size_t>(row)]; }
+
+  void Clear() override;
+  void SuspendRedraw() override;
+  void ResumeRedraw() override;
+  void Append(std::int32_t code) override;
+
+ private:
+  std::vector<std::int32_t> codes_;
+  bool suspended_ = false;
+  bool resetting_ = false;
+};
+
+// What an item needs to find its text: the view it describes, the labels, and whether a
+// rebuild is replacing that view's entries right now.
+struct LegendContext {
+  const UsageView* view = nullptr;
+  const LabelSettings* labels = nullptr;
+  std::function<bool()> rebuilding;
+};
+
+// The text of a legend item, or nothing to draw (a position the shown index lacks).
+std::optional<std::string> LegendItemText(std::int32_t code, const UsageView& view, const LabelSettings& labels);
+
+class LegendDelegate : public QStyledItemDelegate {
+ public:
+  LegendDelegate(LegendContext context, QObject* parent) : QStyledItemDelegate(parent), context_(std::move(context)) {}
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void SetItemSize(int lineHeight, int extent) {
+    lineHeight_ = lineHeight;
+    extent_ = extent;
+  }
+
+ private:
+  LegendContext context_;
+  int lineHeight_ = 16;
+  int extent_ = 100;
+};
+
+// The list widget: every click on an item, and every keyboard move, reports the item.
+class LegendView : public QListView {
+ public:
+  LegendView(QWidget* parent, std::function<void(std::int32_t)> chosen);
+  void SetItemSize(int lineHeight, int extent);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void focusInEvent(QFocusEvent* event) override;
+
+ private:
+  bool focusing_ = false;
+  std::function<void(std::int32_t)> chosen_;
+  bool pressing_ = false;
+  bool changedDuringPress_ = false;
+};
+
+}  // namespace sorvane

@@ -1,0 +1,190 @@
+#include "shell/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QStyle>
+#include <QTimer>
+
+#include "settings/chart_font_section.h"
+#include "settings/settings_sections.h"
+#include "shell/chart_area.h"
+#include "shell/drive_box.h"
+#include "shell/drive_pictures.h"
+#include "shell/legend_list.h"
+#include "shell/progress_window.h"
+#include "shell/rebuild_runner.h"
+
+namespace sorvane {
+
+LayoutMetrics ToLayoutMetrics(const ChartFontMetrics& font) {
+  LayoutMetrics m;
+  m.charWidth = font.charWidth;
+  m.lineHeight = font.lineHeight;
+  m.capitalWidth = font.capitalWidth;
+  m.scrollBarWidth = QApplication::style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  return m;
+}
+
+MainWindow::MainWindow(const MainWindowSetup& setup, Settings& settings)
+    : settings_(settings),
+      drives_(*setup.drives),
+      store_(*setup.store),
+      controller_(settings, *this),
+      pictures_(std::make_unique<DrivePictures>()),
+      legend_(std::make_unique<LegendModel>()) {
+  StartUpSettingsAndFont(store_, settings_, chartFont_);
+  if (setup.apparentSize) settings_.apparentSize = true;
+  metrics_ = ToLayoutMetrics(MeasureChartFont(*chartFont_, this));
+  setWindowIcon(QIcon(QStringLiteral(":/sorvane_icon.xpm")));
+  controller_.SetScanThreads(setup.scanThreads);
+  controller_.SetStartPlace(setup.start.driveString, setup.start.currentPath);
+  runner_ = std::make_unique<RebuildRunner>(controller_.Control(),
+                                            [this](std::unique_ptr<RebuildJob> job) { RebuildFinished(std::move(job)); });
+
+  chart_ = new ChartArea({&controller_, &settings_, legend_.get(), nullptr}, this);
+  chart_->SetChartFont(*chartFont_);
+  setCentralWidget(chart_);
+
+  DriveItemHeight itemHeight;
+  driveBox_ = new DriveBoxWidget(*pictures_, itemHeight.Measure(*pictures_, metrics_.lineHeight), chart_);
+  SetChartFont(driveBox_, chartFont_);
+  chart_->SetDriveBox(driveBox_);
+  FillDrives();
+  driveFieldHeight_ = driveBox_->sizeHint().height();
+  connect(driveBox_, &QComboBox::activated, this, [this](int index) { DriveChosen(index); });
+
+  legendView_ = new LegendView(chart_, [this](std::int32_t code) { LegendChosen(code); });
+  SetChartFont(legendView_, chartFont_);
+  auto* delegate = new LegendDelegate(
+      LegendContext{&controller_.View(), &settings_.labels, [this] { return controller_.Rebuilding() && controller_.View().shown == nullptr; }},
+      legendView_);
+  legendView_->setItemDelegate(delegate);
+  legendView_->setModel(legend_.get());
+  legendView_->SetItemSize(metrics_.lineHeight, LegendExtent(metrics_));
+
+  chart_->resized = [this](QSize) { Relayout(true); };
+  BuildMenu();
+  UpdateTitle();
+  setMinimumSize(500, 400);
+  // The refresh flag starts set: the first rebuild begins as soon as the loop runs.
+  Invalidate();
+}
+
+MainWindow::~MainWindow() {
+  // The worker must be gone before the controller it reports to.
+  runner_.reset();
+}
+
+void MainWindow::FillDrives() {
+  std::string requested = controller_.State().driveString;
+  driveList_ = FillDriveBox(requested, drives_);
+  // The start drive need not be listed (a pseudo file system): keep it as it is then.
+  driveBox_->Fill(driveList_);
+}
+
+void MainWindow::UpdateTitle() {
+  setWindowTitle(QString::fromUtf8(kTitlePrefix) + QString::fromStdString(controller_.State().driveString));
+}
+
+void MainWindow::Relayout(bool widenLegend) {
+  const MainLayout layout = ComputeMainLayout(metrics_, chart_->width(), chart_->height(), driveFieldHeight_,
+                                              settings_.labels.segmentLabel, widenLegend);
+  chart_->SetLayout(layout);
+  legendView_->setGeometry(layout.legend.x, layout.legend.y, layout.legend.width, layout.legend.height);
+  // The box's own height is its selection field; the list it drops shows six lines.
+  driveBox_->setGeometry(layout.driveBox.x, layout.driveBox.y, layout.driveBox.width, driveFieldHeight_);
+  chart_->update();
+}
+
+void MainWindow::ApplyFont() {
+  metrics_ = ToLayoutMetrics(ApplyChartFont(this, legendView_, settings_.chartLogFont, chartFont_));
+  chart_->SetChartFont(*chartFont_);
+  legendView_->SetItemSize(metrics_.lineHeight, LegendExtent(metrics_));
+  SetChartFont(driveBox_, chartFont_);
+  Relayout(false);
+  controller_.RequestRefresh();
+  SaveChartFont(store_, settings_.chartLogFont);
+}
+
+void MainWindow::SaveWindowPosition() {
+  const QRect outer = frameGeometry();
+  WriteWindowPlacement(store_, WindowPlacement{outer.x(), outer.y(), outer.width(), outer.height()});
+}
+
+void MainWindow::DriveChosen(int index) {
+  const std::optional<std::string> mount = SelectDrive(driveList_, index, controller_.State().driveString);
+  if (!mount) {
+    driveBox_->setCurrentIndex(driveList_.selected);
+    return;
+  }
+  controller_.ChangeDrive(*mount);
+  UpdateTitle();
+}
+
+void MainWindow::LegendChosen(std::int32_t code) {
+  if (code == kRootItemCode) controller_.GoToRoot();
+  else if (code == kParentItemCode) controller_.GoToParent();
+  else if (const std::int32_t position = CodePosition(code); position >= 0)
+    controller_.SelectEntry(static_cast<std::uint32_t>(position));
+}
+
+void MainWindow::Invalidate() {
+  chart_->update();
+  legendView_->viewport()->update();
+  if (controller_.State().refresh && !rebuildQueued_) {
+    rebuildQueued_ = true;
+    QTimer::singleShot(0, this, [this] { StartPendingRebuild(); });
+  }
+}
+
+void MainWindow::StartPendingRebuild() {
+  rebuildQueued_ = false;
+  if (!controller_.State().refresh || controller_.Rebuilding()) return;
+  std::unique_ptr<RebuildJob> job = controller_.BeginScanTree();
+  if (!job) return;
+  legend_->Clear();
+  runner_->Start(std::move(job));
+}
+
+void MainWindow::RebuildFinished(std::unique_ptr<RebuildJob> job) {
+  const bool full = job->kind == RebuildJob::Kind::Full;
+  const bool done = job->status == OpStatus::Done;
+  controller_.FinishRebuild(std::move(job));
+  if (full && done) {
+    chart_->RequestLegendFill();
+    ++rebuildsDone_;
+  }
+  chart_->update();
+}
+
+void MainWindow::OpenFilesWindow() {}
+
+void MainWindow::OpenProgress() {
+  progress_ = std::make_unique<ProgressWindow>(controller_.Control(), this);
+  progress_->show();
+}
+
+void MainWindow::CloseProgress() { progress_.reset(); }
+
+void MainWindow::SetProgressPath(const std::string& path) {
+  if (progress_) progress_->SetPath(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+void MainWindow::ReportAllocFailure() {
+  QMessageBox box(QMessageBox::Information, QString::fromUtf8(kProgramName), QString::fromUtf8(kAllocErrorText),
+                  QMessageBox::Ok);
+  box.exec();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  FlushSettings(store_);
+  // A scan in progress stops at its next entry; the window closes at once.
+  controller_.Control().Cancel();
+  progress_.reset();
+  event->accept();
+}
+
+}  // namespace sorvane

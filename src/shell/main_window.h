@@ -1,0 +1,101 @@
+#pragma once
+// The main window: drive box, legend, pie and status lines over one main controller.
+// It implements the controller's window calls; rebuilds run on a worker (RebuildRunner)
+// and the window stays live while they do.
+
+#include <QFont>
+#include <QMainWindow>
+#include <memory>
+
+#include "settings/chart_font_qt.h"
+#include "settings/profile_store.h"
+#include "settings/settings_records.h"
+#include "shell/main_layout.h"
+#include "usage/drives.h"
+#include "usage/main_controller.h"
+
+namespace sorvane {
+
+class ChartArea;
+class DriveBoxWidget;
+class DrivePictures;
+class LegendModel;
+class LegendView;
+class ProgressWindow;
+class RebuildRunner;
+
+inline constexpr const char* kTitlePrefix = "Sorvane V1.4 ";
+
+struct MainWindowSetup {
+  StartPlace start;
+  unsigned scanThreads = 0;
+  DriveSource* drives = nullptr;  // the system's mount table outside tests
+  ProfileStore* store = nullptr;  // the settings file
+  bool apparentSize = false;      // the command line asked for apparent sizes
+};
+
+class MainWindow : public QMainWindow, public MainWindowPort {
+ public:
+  // Reads the settings file (or writes its first-run values) and makes the chart font.
+  MainWindow(const MainWindowSetup& setup, Settings& settings);
+  ~MainWindow() override;
+
+  MainController& Controller() { return controller_; }
+  ChartArea* Chart() const { return chart_; }
+  LegendView* Legend() const { return legendView_; }
+  LegendModel* LegendCodes() const { return legend_.get(); }
+  DriveBoxWidget* DriveCombo() const { return driveBox_; }
+  ProgressWindow* Progress() const { return progress_.get(); }
+  const LayoutMetrics& Metrics() const { return metrics_; }
+  // Rebuilds that have been adopted since the window was made.
+  int RebuildsDone() const { return rebuildsDone_; }
+
+  // The Font command once a font is chosen (into the settings' description): new metrics,
+  // the controls at the base width, a rebuild, the font saved.
+  void ApplyFont();
+  void SaveWindowPosition();
+  // The drive box chose the item at index.
+  void DriveChosen(int index);
+
+  void Invalidate() override;
+  void OpenFilesWindow() override;
+  void OpenProgress() override;
+  void CloseProgress() override;
+  void SetProgressPath(const std::string& path) override;
+  void ReportAllocFailure() override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildMenu();
+  void Relayout(bool widenLegend);
+  void StartPendingRebuild();
+  void RebuildFinished(std::unique_ptr<RebuildJob> job);
+  void LegendChosen(std::int32_t code);
+  void UpdateTitle();
+  void FillDrives();
+
+  Settings& settings_;
+  DriveSource& drives_;
+  ProfileStore& store_;
+  MainController controller_;
+  ChartFont chartFont_;
+  LayoutMetrics metrics_;
+  std::unique_ptr<DrivePictures> pictures_;
+  std::unique_ptr<LegendModel> legend_;
+  ChartArea* chart_ = nullptr;
+  DriveBoxWidget* driveBox_ = nullptr;
+  LegendView* legendView_ = nullptr;
+  std::unique_ptr<ProgressWindow> progress_;
+  std::unique_ptr<RebuildRunner> runner_;
+  DriveBox driveList_;
+  int driveFieldHeight_ = 0;
+  int rebuildsDone_ = 0;
+  bool rebuildQueued_ = false;
+};
+
+// The chart font's metrics and the scroll bar's width, as the layout uses them.
+LayoutMetrics ToLayoutMetrics(const ChartFontMetrics& font);
+
+}  // namespace sorvane

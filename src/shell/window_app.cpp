@@ -1,0 +1,108 @@
+#include "shell/window_app.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImageWriter>
+#include <QScreen>
+#include <QThread>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "settings/settings_location.h"
+#include "settings/settings_sections.h"
+#include "shell/main_window.h"
+#include "usage/drives.h"
+
+namespace sorvane {
+namespace {
+
+bool EnvSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+bool NoDisplay() {
+  if (EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY")) return false;
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  if (platform == nullptr || *platform == '\0') return true;
+  const std::string name = platform;
+  return name.rfind("xcb", 0) == 0 || name.rfind("wayland", 0) == 0;
+}
+
+namespace {
+
+// Everything a main window lives on, made in the start-up order: the start drive, the
+// saved placement, then the window (whose creation reads the rest of the settings).
+struct WindowRun {
+  SystemDriveSource drives;
+  ProfileStore store{DefaultSettingsPath()};
+  Settings settings;
+  std::unique_ptr<MainWindow> window;
+
+  // Returns an exit status, or -1 when the window is up.
+  int Open(const CommandLine& cl, bool usePlacement) {
+    const StartResult start = StartDrive(cl.directory, drives);
+    if (!start.place) {
+      std::fprintf(stderr, "%s\n", start.error.c_str());
+      return 2;
+    }
+    const WindowPlacement placement = ReadWindowPlacement(store, settings.labels);
+    MainWindowSetup setup{*start.place, cl.threads, &drives, &store, cl.apparentSize};
+    window = std::make_unique<MainWindow>(setup, settings);
+    if (usePlacement) {
+      window->resize(placement.width, placement.height);
+      if (placement.x != kUseDefaultPosition && placement.y != kUseDefaultPosition)
+        window->move(placement.x, placement.y);
+    } else {
+      window->resize(cl.windowWidth, cl.windowHeight);
+    }
+    window->show();
+    if (usePlacement) {
+      // The saved size is the outer rectangle: take the frame off once it is known.
+      const QSize frame = window->frameGeometry().size() - window->size();
+      window->resize(placement.width - frame.width(), placement.height - frame.height());
+    }
+    return -1;
+  }
+};
+
+}  // namespace
+
+int RunWindow(const CommandLine& cl, int argc, char** argv) {
+  QApplication app(argc, argv);
+  WindowRun run;
+  if (const int status = run.Open(cl, true); status >= 0) return status;
+  QObject::connect(&app, &QGuiApplication::commitDataRequest, [&run] { FlushSettings(run.store); });
+  app.exec();
+  return 0;
+}
+
+int RunScreenshot(const CommandLine& cl, int argc, char** argv) {
+  if (!EnvSet("QT_QPA_PLATFORM") && NoDisplay()) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  WindowRun run;
+  if (const int status = run.Open(cl, false); status >= 0) return status;
+  MainWindow& window = *run.window;
+  while (window.RebuildsDone() < 1 || window.Controller().Rebuilding()) {
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QThread::msleep(5);
+  }
+  // Two more rounds: the paint that fills the legend, then the legend's own paint.
+  for (int i = 0; i < 3; ++i) {
+    window.repaint();
+    QApplication::processEvents();
+  }
+  const QImage picture = window.grab().toImage();
+  QImageWriter writer(QString::fromStdString(cl.outputFile), "png");
+  if (!writer.write(picture)) {
+    std::fprintf(stderr, "sorvane: cannot write '%s': %s\n", cl.outputFile.c_str(),
+                 writer.errorString().toStdString().c_str());
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace sorvane

@@ -1,0 +1,278 @@
+// The main window on the offscreen platform, over real trees served as drives.
+#include "shell/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cmath>
+#include <QElapsedTimer>
+#include <QListView>
+#include <QPainter>
+#include <QTest>
+#include <QThread>
+
+#include "chart/legend_sink.h"
+#include "chart/pie_chart.h"
+#include "shell/chart_area.h"
+#include "shell/drive_box.h"
+#include "shell/drive_pictures.h"
+#include "shell/legend_list.h"
+#include "shell/progress_window.h"
+#include "settings/settings_sections.h"
+#include "support/temp_tree.h"
+
+namespace sorvane {
+namespace {
+
+// Runs the event loop until the window has adopted `count` rebuilds and runs none.
+void WaitForRebuilds(MainWindow& window, int count) {
+  QElapsedTimer guard;
+  guard.start();
+  while ((window.RebuildsDone() < count || window.Controller().Rebuilding()) && guard.elapsed() < 60000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+  ASSERT_GE(window.RebuildsDone(), count) << "no rebuild came";
+  // The paint that refills the legend.
+  window.Chart()->repaint();
+  QApplication::processEvents();
+}
+
+std::vector<std::int32_t> LegendCodes(MainWindow& window) {
+  std::vector<std::int32_t> codes;
+  for (int row = 0; row < window.LegendCodes()->rowCount(); ++row) codes.push_back(window.LegendCodes()->CodeAt(row));
+  return codes;
+}
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // big takes most of the drive, small a sliver, and the drive's own files a little.
+    tree.WriteFile("drive/big/inner/a.bin", 3 * 1024 * 1024);
+    tree.WriteFile("drive/small/b.bin", 200 * 1024);
+    tree.WriteFile("drive/top.bin", 100 * 1024);
+    tree.WriteFile("other/x.bin", 4096);
+    drives.AddDrive(tree.Abs("drive"), kDriveFixed, "Data");
+    drives.AddDrive(tree.Abs("other"), kDriveRemovable, "Stick");
+  }
+
+  std::unique_ptr<MainWindow> Open(const std::string& currentPath = "/") {
+    MainWindowSetup setup{{tree.Abs("drive"), currentPath}, 2, &drives, &store};
+    auto window = std::make_unique<MainWindow>(setup, settings);
+    window->resize(700, 500);
+    window->show();
+    WaitForRebuilds(*window, 1);
+    return window;
+  }
+
+  // A point inside the slice of the entry at position, halfway out along its middle angle.
+  static QPoint InsideSlice(const MainWindow& window, int position, double radiusShare = 0.5) {
+    const PieGeometry& g = window.Chart()->Geometry();
+    const UsageView& view = const_cast<MainWindow&>(window).Controller().View();
+    const PiePlan plan = PlanPie(view, PieArea{}, 1, 1, kDefaultLabelSettings);
+    for (const PieSlice& s : plan.slices) {
+      if (s.position != position) continue;
+      const double mid = (s.startAngle + s.endAngle) / 2;
+      return QPoint(g.centreX + static_cast<int>(std::cos(mid) * g.radius * radiusShare),
+                    g.centreY - static_cast<int>(std::sin(mid) * g.radius * radiusShare));
+    }
+    ADD_FAILURE() << "no slice " << position;
+    return {};
+  }
+
+  static int PositionOf(MainWindow& window, const std::string& name) {
+    const auto& order = window.Controller().View().shown->order;
+    for (std::size_t i = 0; i < order.size(); ++i)
+      if (order[i]->name == name && order[i] != window.Controller().View().self) return static_cast<int>(i);
+    ADD_FAILURE() << "no entry " << name;
+    return -1;
+  }
+
+  test::TempTree tree;
+  FixtureDriveSource drives;
+  ProfileStore store{tree.Abs("config/sorvane.ini")};
+  Settings settings;
+};
+
+TEST_F(MainWindowTest, ClickOnASliceDescendsAndTheLegendThenLeadsBack) {
+  auto window = Open();
+  EXPECT_EQ(window->windowTitle().toStdString(), "Sorvane V1.4 " + tree.Abs("drive"));
+  const std::vector<std::int32_t> atRoot = LegendCodes(*window);
+  ASSERT_FALSE(atRoot.empty());
+  EXPECT_EQ(atRoot[0], 0);  // no navigation items at the drive's root
+
+  const int big = PositionOf(*window, "big");
+  QTest::mouseClick(window->Chart(), Qt::LeftButton, {}, InsideSlice(*window, big));
+  EXPECT_EQ(window->Controller().State().currentPath, "/big/");
+  WaitForRebuilds(*window, 2);
+  const std::vector<std::int32_t> below = LegendCodes(*window);
+  ASSERT_GE(below.size(), 3u);
+  EXPECT_EQ(below[0], kRootItemCode);
+  EXPECT_EQ(below[1], kParentItemCode);
+
+  // The parent item leads back up, the root item to the drive's root.
+  window->Legend()->setCurrentIndex(window->LegendCodes()->index(1));
+  QApplication::processEvents();
+  EXPECT_EQ(window->Controller().State().currentPath, "/");
+  WaitForRebuilds(*window, 3);
+
+  QTest::mouseClick(window->Chart(), Qt::LeftButton, {}, InsideSlice(*window, PositionOf(*window, "big")));
+  WaitForRebuilds(*window, 4);
+  window->Legend()->setCurrentIndex(window->LegendCodes()->index(0));
+  QApplication::processEvents();
+  EXPECT_EQ(window->Controller().State().currentPath, "/");
+}
+
+TEST_F(MainWindowTest, ClickInTheSquareOutsideTheCircleSelectsInThatDirection) {
+  auto window = Open();
+  const PieGeometry g = window->Chart()->Geometry();
+  ASSERT_GT(g.radius, 20);
+  // The upper right corner of the square: beyond the circle, at 45 degrees, where big's
+  // slice (most of the drive, starting at 3 o'clock) lies.
+  const QPoint corner(g.centreX + g.radius * 9 / 10, g.centreY - g.radius * 9 / 10);
+  const PiePlan plan = PlanPie(window->Controller().View(), PieArea{}, 1, 1, kDefaultLabelSettings);
+  ASSERT_FALSE(plan.slices.empty());
+  ASSERT_EQ(plan.slices[0].position, PositionOf(*window, "big"));
+  ASSERT_GT(plan.slices[0].endAngle, 0.8);
+  QTest::mouseClick(window->Chart(), Qt::LeftButton, {}, corner);
+  EXPECT_EQ(window->Controller().State().currentPath, "/big/");
+
+  // Outside the square nothing is selected.
+  auto second = Open();
+  QTest::mouseClick(second->Chart(), Qt::LeftButton, {}, QPoint(g.centreX, g.centreY - g.radius - 2));
+  EXPECT_EQ(second->Controller().State().currentPath, "/");
+}
+
+TEST_F(MainWindowTest, KeyboardMoveInTheLegendNavigatesAtOnce) {
+  auto window = Open();
+  window->Legend()->setFocus();
+  QApplication::processEvents();
+  EXPECT_EQ(window->Controller().State().currentPath, "/");  // focus alone chooses nothing
+  // Move down to big's item (the legend is in slice order, big first).
+  window->Legend()->setCurrentIndex(QModelIndex());
+  QTest::keyClick(window->Legend(), Qt::Key_Down);
+  QApplication::processEvents();
+  const std::string path = window->Controller().State().currentPath;
+  EXPECT_NE(path, "/");
+}
+
+TEST_F(MainWindowTest, DriveChangeRewritesTheTitleAndResetsThePath) {
+  auto window = Open("/big/");
+  EXPECT_EQ(window->Controller().State().currentPath, "/big/");
+  const int other = window->DriveCombo()->findData(QByteArray::fromStdString(tree.Abs("other")), kMountPointRole);
+  ASSERT_GE(other, 0);
+  window->DriveCombo()->setCurrentIndex(other);
+  window->DriveChosen(other);
+  EXPECT_EQ(window->Controller().State().currentPath, "/");
+  EXPECT_EQ(window->Controller().State().driveString, tree.Abs("other"));
+  EXPECT_EQ(window->windowTitle().toStdString(), "Sorvane V1.4 " + tree.Abs("other"));
+  WaitForRebuilds(*window, 2);
+  EXPECT_EQ(window->Controller().View().root->entryCount, 1u);
+}
+
+TEST_F(MainWindowTest, FontChangeSetsTheLegendItemHeightAndTheBaseWidth) {
+  auto window = Open();
+  const int before = window->Legend()->sizeHintForRow(0);
+  settings.chartLogFont.height = -40;
+  window->ApplyFont();
+  EXPECT_GT(window->Metrics().lineHeight, before);
+  WaitForRebuilds(*window, 2);
+  EXPECT_EQ(window->Legend()->sizeHintForRow(0), window->Metrics().lineHeight);
+  EXPECT_EQ(window->Legend()->width(), BaseLegendWidth(window->Metrics()));
+  EXPECT_NE(test::RunCommand("cat " + test::ShellQuote(store.Path())).find("Size=-40"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, SaveWindowsPositionStoresTheOuterRectangle) {
+  auto window = Open();
+  window->move(40, 50);
+  window->resize(640, 480);
+  QApplication::processEvents();
+  window->SaveWindowPosition();
+  LabelSettings labels = kDefaultLabelSettings;
+  const WindowPlacement saved = ReadWindowPlacement(store, labels);
+  const QRect outer = window->frameGeometry();
+  EXPECT_EQ(saved, (WindowPlacement{outer.x(), outer.y(), outer.width(), outer.height()}));
+}
+
+TEST_F(MainWindowTest, CannotBeMadeSmallerThan500By400) {
+  auto window = Open();
+  window->resize(200, 100);
+  QApplication::processEvents();
+  EXPECT_GE(window->width(), 500);
+  EXPECT_GE(window->height(), 400);
+}
+
+TEST_F(MainWindowTest, ProgressWindowAndWaitCursorLastExactlyAsLongAsTheScan) {
+  auto window = Open();
+  EXPECT_EQ(window->Progress(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  window->Controller().RescanDisk();
+  QApplication::processEvents();  // the queued rebuild starts
+  ASSERT_TRUE(window->Controller().Rebuilding());
+  ASSERT_NE(window->Progress(), nullptr);
+  EXPECT_TRUE(window->Progress()->isVisible());
+  EXPECT_EQ(window->Progress()->windowTitle(), "Sorvane: Status");
+  ASSERT_NE(QApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  WaitForRebuilds(*window, 2);
+  EXPECT_EQ(window->Progress(), nullptr);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(MainWindowTest, ClosingDuringALongScanCancelsItPromptly) {
+  // Enough directories that the scan is still running when the window closes.
+  for (int i = 0; i < 3000; ++i) tree.MakeDir("drive/many/d" + std::to_string(i) + "/e");
+  MainWindowSetup setup{{tree.Abs("drive"), "/"}, 1, &drives, &store};
+  auto window = std::make_unique<MainWindow>(setup, settings);
+  window->show();
+  QApplication::processEvents();
+  ASSERT_TRUE(window->Controller().Rebuilding());
+  window->close();
+  EXPECT_TRUE(window->Controller().Control().Cancelled());
+  window.reset();  // joins the worker, which stops at its next entry
+}
+
+TEST(DriveBoxPicture, BlueCornersTakeTheHighlightColour) {
+  DrivePictures pictures;
+  ASSERT_FALSE(pictures.For(kDriveFixed).isNull());
+  DriveBoxWidget box(pictures, 20, nullptr);
+  DriveBox drivesInBox;
+  drivesInBox.items.push_back(DriveInfo{"/", kDriveFixed, "/dev/x", "", "/: "});
+  drivesInBox.selected = 0;
+  box.Fill(drivesInBox);
+
+  DriveItemDelegate delegate(pictures, 20, nullptr);
+  QImage image(200, 20, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  QStyleOptionViewItem option;
+  option.rect = QRect(0, 0, 200, 20);
+  option.palette.setColor(QPalette::Highlight, QColor(10, 200, 30));
+  option.palette.setColor(QPalette::Base, QColor(250, 250, 240));
+  option.state = QStyle::State_Selected;
+  delegate.paint(&painter, option, box.model()->index(0, 0));
+  option.rect = QRect(0, 0, 200, 20);
+  painter.end();
+  EXPECT_EQ(image.pixelColor(0, 0), QColor(10, 200, 30));     // row 0 of the picture is blue
+  EXPECT_EQ(image.pixelColor(15, 15), QColor(10, 200, 30));   // and so is row 15
+  EXPECT_EQ(image.pixelColor(0, 3), QColor(0, 0, 0));         // the outline stays black
+
+  QImage plain(200, 20, QImage::Format_RGB32);
+  QPainter painter2(&plain);
+  option.state = {};
+  delegate.paint(&painter2, option, box.model()->index(0, 0));
+  painter2.end();
+  EXPECT_EQ(plain.pixelColor(0, 0), QColor(250, 250, 240));
+}
+
+TEST(DriveBoxPicture, ItemHeightIsFixedAtTheFirstMeasure) {
+  DrivePictures pictures;
+  DriveItemHeight height;
+  EXPECT_EQ(height.Measure(pictures, 12), 16);
+  EXPECT_EQ(height.Measure(pictures, 30), 16);
+  DriveItemHeight tall;
+  EXPECT_EQ(tall.Measure(pictures, 30), 30);
+}
+
+}  // namespace
+}  // namespace sorvane
