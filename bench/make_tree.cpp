@@ -1,0 +1,122 @@
+// Builds the benchmark's fixtures quickly: one process, descriptors all the way down.
+//
+//   bench_make_tree tree  DIR   25 x 40 x 20 folders (21,025 in all), 500,000 files of
+//                               0 to 4,000 bytes, 500 hard links and 500 symbolic links
+//   bench_make_tree flat  DIR [COUNT]   one folder of COUNT files (default 200,000)
+//   bench_make_tree chain DIR [DEPTH]   DEPTH nested folders (default 2,000), a file in each
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::vector<char> g_data(4000, 'x');
+
+bool Fail(const std::string& what) {
+  std::perror(what.c_str());
+  return false;
+}
+
+bool WriteFile(int dir, const std::string& name, std::size_t bytes) {
+  const int fd = ::openat(dir, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return Fail(name);
+  const bool ok = bytes == 0 || ::write(fd, g_data.data(), bytes) == static_cast<ssize_t>(bytes);
+  ::close(fd);
+  return ok || Fail(name);
+}
+
+int MakeDir(int parent, const std::string& name) {
+  if (::mkdirat(parent, name.c_str(), 0755) != 0 && errno != EEXIST) {
+    Fail(name);
+    return -1;
+  }
+  return ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+bool MakeTree(int top) {
+  std::mt19937 rng(42);
+  auto size = [&] { return rng() % 4 == 0 ? 0 : 1 + rng() % 4000; };
+  std::vector<std::string> someFiles;  // relative paths for links
+  for (int a = 0; a < 25; ++a) {
+    const std::string an = "area" + std::to_string(a);
+    const int ad = MakeDir(top, an);
+    if (ad < 0) return false;
+    for (int b = 0; b < 40; ++b) {
+      const std::string bn = "group" + std::to_string(b);
+      const int bd = MakeDir(ad, bn);
+      if (bd < 0) return false;
+      for (int c = 0; c < 20; ++c) {
+        const std::string cn = "leaf" + std::to_string(c);
+        const int cd = MakeDir(bd, cn);
+        if (cd < 0) return false;
+        for (int f = 0; f < 25; ++f)
+          if (!WriteFile(cd, "file" + std::to_string(f) + ".dat", size())) return false;
+        if (rng() % 20 == 0) someFiles.push_back(an + "/" + bn + "/" + cn + "/file0.dat");
+        ::close(cd);
+      }
+      ::close(bd);
+    }
+    ::close(ad);
+  }
+  for (int i = 0; i < 500; ++i) {
+    const std::string& target = someFiles[rng() % someFiles.size()];
+    const std::string link = "area" + std::to_string(rng() % 25) + "/link" + std::to_string(i);
+    if (::linkat(top, target.c_str(), top, link.c_str(), 0) != 0) return Fail(link);
+    const std::string sym = "area" + std::to_string(rng() % 25) + "/sym" + std::to_string(i);
+    if (::symlinkat(("../" + target).c_str(), top, sym.c_str()) != 0) return Fail(sym);
+  }
+  return true;
+}
+
+bool MakeFlat(int top, long count) {
+  std::mt19937 rng(7);
+  for (long i = 0; i < count; ++i)
+    if (!WriteFile(top, "entry" + std::to_string(i), rng() % 2000)) return false;
+  return true;
+}
+
+bool MakeChain(int top, long depth) {
+  int dir = ::dup(top);
+  for (long i = 0; i < depth; ++i) {
+    if (!WriteFile(dir, "level.txt", 100)) return false;
+    const int next = MakeDir(dir, "d");
+    ::close(dir);
+    if (next < 0) return false;
+    dir = next;
+  }
+  ::close(dir);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: %s tree|flat|chain DIR [COUNT]\n", argv[0]);
+    return 2;
+  }
+  const std::string kind = argv[1];
+  ::mkdir(argv[2], 0755);
+  const int top = ::open(argv[2], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (top < 0) {
+    Fail(argv[2]);
+    return 1;
+  }
+  const long count = argc > 3 ? std::atol(argv[3]) : 0;
+  bool ok = false;
+  if (kind == "tree") ok = MakeTree(top);
+  else if (kind == "flat") ok = MakeFlat(top, count > 0 ? count : 200000);
+  else if (kind == "chain") ok = MakeChain(top, count > 0 ? count : 2000);
+  else std::fprintf(stderr, "unknown fixture '%s'\n", argv[1]);
+  ::close(top);
+  return ok ? 0 : 1;
+}
