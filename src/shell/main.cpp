@@ -2,6 +2,7 @@
 
 #include "shell/command_line.h"
 #include "shell/list_command.h"
+#include "shell/report_command.h"
 #include "shell/window_app.h"
 
 int main(int argc, char** argv) {
@@ -25,9 +26,14 @@ int main(int argc, char** argv) {
       return RunScreenshot(cl, argc, argv);
     case RunMode::Report:
     case RunMode::Pdf:
-      std::fprintf(stderr, "sorvane: the report is not built yet\n");
-      return 2;
+      return RunReportCommand(cl, argc, argv);
     case RunMode::Window:
+      if (NoDisplay()) {
+        std::fprintf(stderr, "sorvane: no display (DISPLAY and WAYLAND_DISPLAY are unset): printing the report instead\n");
+        CommandLine report = cl;
+        report.mode = RunMode::Report;
+        return RunReportCommand(report, argc, argv);
+      }
       return RunWindow(cl, argc, argv);
   }
   return 0;

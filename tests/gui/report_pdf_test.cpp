@@ -10,39 +10,12 @@
 #include <string>
 
 #include "chart/test_views.h"
+#include "gui/pdf_text.h"
 #include "report/report_pdf_qt.h"
 #include "support/temp_tree.h"
 
 namespace sorvane {
 namespace {
-
-// Width of one character of the report's page font, in points.
-double PagePitch() {
-  QBuffer buffer;
-  buffer.open(QIODevice::WriteOnly);
-  QPdfWriter writer(&buffer);
-  writer.setResolution(72);
-  return QFontMetricsF(ReportPageFont(), &writer).horizontalAdvance(QLatin1Char('0'));
-}
-
-// The page's text read back on a grid of the font's pitch (pdftotext's -layout guesses
-// the columns of a table and moves them by a blank or two), less the page margin: the
-// blanks in front of line 0, which begins at the left edge of the printable area.
-std::string PageText(const std::string& file) {
-  std::string text = test::RunCommand("pdftotext -fixed " + std::to_string(PagePitch()) + " " +
-                                      test::ShellQuote(file) + " -");
-  if (!text.empty() && text.back() == '\f') text.pop_back();
-  std::istringstream in(text);
-  std::string line;
-  std::string result;
-  std::size_t margin = std::string::npos;
-  while (std::getline(in, line)) {
-    if (margin == std::string::npos) margin = line.find_first_not_of(' ');
-    result += line.size() > margin ? line.substr(margin) : std::string();
-    result += '\n';
-  }
-  return result;
-}
 
 // The value of one "Key: value" line of pdfinfo.
 std::string InfoField(const std::string& info, const std::string& key) {
@@ -85,7 +58,7 @@ TEST(ReportPdf, OnePageWhoseTextIsTheReport) {
   const std::string info = test::RunCommand("pdfinfo " + test::ShellQuote(file));
   EXPECT_EQ(InfoField(info, "Pages"), "1");
   EXPECT_EQ(InfoField(info, "Title"), "Sorvane Report");
-  EXPECT_EQ(PageText(file), ReportText(inputs));
+  EXPECT_EQ(test::PageText(file), ReportText(inputs));
 }
 
 TEST(ReportPdf, UnwritableOutputIsAOneLineErrorAndNoFile) {

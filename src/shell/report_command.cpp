@@ -1,0 +1,71 @@
+#include "shell/report_command.h"
+
+#include <QGuiApplication>
+#include <cstdio>
+#include <cstdlib>
+
+#include "chart/status_lines.h"
+#include "report/report_layout.h"
+#include "report/report_pdf_qt.h"
+#include "settings/profile_store.h"
+#include "settings/settings_location.h"
+#include "settings/settings_sections.h"
+#include "shell/headless_port.h"
+#include "shell/window_app.h"
+#include "usage/main_controller.h"
+
+namespace sorvane {
+
+int RunReportCommand(const CommandLine& cl, int argc, char** argv) {
+  // Read only: a report never writes the settings file, not even on a first run.
+  Settings settings;
+  const ProfileStore store(DefaultSettingsPath());
+  if (!IsFirstRun(store)) {
+    ReadLabelSettings(store, settings.labels);
+    ReadPrintSettings(store, settings.print);
+  }
+  ReadScanSettings(store, settings);
+  if (cl.apparentSize) settings.apparentSize = true;
+  if (cl.freeSpace) settings.labels.flags |= kFreeSpaceSlice;
+
+  HeadlessPort port;
+  MainController controller(settings, port);
+  controller.SetScanThreads(cl.threads);
+  SystemDriveSource drives;
+  if (const int status = StartHeadless(controller, port, cl.directory, drives); status >= 0) return status;
+
+  const MainState& state = controller.State();
+  std::string mount = state.driveString;
+  const DriveBox box = FillDriveBox(mount, drives);
+  ReportInputs inputs;
+  inputs.view = &controller.View();
+  inputs.path = DisplayPath(state.driveString, state.currentPath);
+  inputs.drive.driveString = state.driveString;
+  if (box.selected >= 0 && box.items[box.selected].mountPoint == state.driveString)
+    inputs.drive.volumeName = SelectedVolumeName(box.items[box.selected].itemText, state.driveString);
+  const FreeSpace free = GetFreeSpace(state.driveString);
+  inputs.drive.freeBytes = free.freeBytes;
+  inputs.drive.percent = static_cast<int>(free.percent);
+  inputs.labels = settings.labels;
+  inputs.print = settings.print;
+  inputs.time = LocalTimeNow();
+
+  if (const std::uint64_t unreadable = controller.Control().UnreadableDirs(); unreadable > 0)
+    std::fprintf(stderr, "sorvane: %llu directories could not be read\n", static_cast<unsigned long long>(unreadable));
+
+  if (cl.mode == RunMode::Report) {
+    const std::string text = ReportText(inputs);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (NoDisplay()) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QGuiApplication app(argc, argv);
+  const std::string error = WriteReportPdf(cl.outputFile, inputs);
+  if (!error.empty()) {
+    std::fprintf(stderr, "sorvane: %s\n", error.c_str());
+    return 2;
+  }
+  return 0;
+}
+
+}  // namespace sorvane

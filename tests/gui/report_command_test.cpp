@@ -1,0 +1,68 @@
+// sorvane --report and --pdf, run as a user runs them.
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "gui/pdf_text.h"
+#include "support/temp_tree.h"
+
+namespace sorvane {
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class ReportCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree.WriteFile("data/videos/film.mkv", 3 * 1024 * 1024);
+    tree.WriteFile("data/music/song.ogg", 512 * 1024);
+    tree.WriteFile("data/notes.txt", 8192);
+    tree.MakeDir("config");
+  }
+  std::string Run(const std::string& args, int* status) {
+    return test::RunCommand("XDG_CONFIG_HOME=" + test::ShellQuote(tree.Abs("config")) + " QT_QPA_PLATFORM=offscreen " +
+                                SORVANE_BINARY + " " + args + " 2>/dev/null",
+                            status);
+  }
+  test::TempTree tree;
+};
+
+TEST_F(ReportCommandTest, PdfPageReadsAsTheTextReport) {
+  int status = -1;
+  const std::vector<std::string> text = Lines(Run("--report " + test::ShellQuote(tree.Abs("data")), &status));
+  ASSERT_EQ(status, 0);
+  ASSERT_GE(text.size(), 10u);
+  EXPECT_EQ(text[0].rfind("Sorvane Disk Report at ", 0), 0u);
+  EXPECT_EQ(text[2], "Report for Path: " + tree.Abs("data") + "/");
+  EXPECT_NE(text[8].find("videos"), std::string::npos);
+  EXPECT_NE(text[8].find("film.mkv"), std::string::npos);
+
+  const std::string pdf = tree.Abs("report.pdf");
+  Run("--pdf " + test::ShellQuote(pdf) + " " + test::ShellQuote(tree.Abs("data")), &status);
+  ASSERT_EQ(status, 0);
+  const std::vector<std::string> page = Lines(test::PageText(pdf));
+  ASSERT_EQ(page.size(), text.size());
+  // Line 0 holds the time and line 3 the free space, both of which may move between runs.
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (i != 0 && i != 3) EXPECT_EQ(page[i], text[i]) << "line " << i;
+}
+
+TEST_F(ReportCommandTest, BadInputExitsTwo) {
+  int status = -1;
+  Run("--report " + test::ShellQuote(tree.Abs("missing")), &status);
+  EXPECT_EQ(status, 2);
+  Run("--report " + test::ShellQuote(tree.Abs("data/notes.txt")), &status);
+  EXPECT_EQ(status, 2);
+  Run("--pdf " + test::ShellQuote(tree.Abs("no/such/folder/r.pdf")) + " " + test::ShellQuote(tree.Abs("data")), &status);
+  EXPECT_EQ(status, 2);
+  Run("--pdf", &status);
+  EXPECT_EQ(status, 2);
+}
+
+}  // namespace
+}  // namespace sorvane
