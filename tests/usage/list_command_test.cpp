@@ -140,9 +140,17 @@ TEST(ListCommand, UnreadableFoldersCountEmptyAndAreReported) {
   ASSERT_EQ(::chmod(tree.Abs("open/deeper/locked-too").c_str(), 0), 0);
   ASSERT_EQ(::chmod(tree.Abs("listable-only").c_str(), 0644), 0);
 
-  // Root reads everything, so the check runs as nobody.
-  const std::string asUser = ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-  const CommandResult result = RunCapturing(asUser + ListCommand(ShellQuote(tree.Path())));
+  // Root reads everything, so the check runs as nobody, with a copy of the program that
+  // nobody can reach wherever the build folder is.
+  const bool root = ::geteuid() == 0;
+  const std::string asUser = root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  TempTree bin;
+  std::string program = SORVANE_BINARY;
+  if (root) {
+    program = bin.Abs("sorvane");
+    RunCommand("cp " + ShellQuote(SORVANE_BINARY) + " " + ShellQuote(program) + " && chmod 755 " + ShellQuote(program));
+  }
+  const CommandResult result = RunCapturing(asUser + ShellQuote(program) + " --list " + ShellQuote(tree.Path()));
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(result.err, "sorvane: 3 directories could not be read\n");
   const Listing listing = ParseListing(result.out);
