@@ -32,7 +32,8 @@ int RunListCommand(const CommandLine& cl) {
   out += "total\t" + std::to_string(view.root->treeBytes) + "\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
   const std::uint64_t unreadable = controller.Control().UnreadableDirs();
-  if (unreadable > 0)
+  if (unreadable == 1) std::fprintf(stderr, "sorvane: 1 directory could not be read\n");
+  if (unreadable > 1)
     std::fprintf(stderr, "sorvane: %llu directories could not be read\n", static_cast<unsigned long long>(unreadable));
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

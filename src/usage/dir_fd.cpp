@@ -1,9 +1,11 @@
 #include "usage/dir_fd.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 
 namespace sorvane {
@@ -44,6 +46,22 @@ int OpenDirectoryPath(const std::string& path) {
     pos = end + 1;
   }
   return dir.Release();
+}
+
+void RaiseOpenFileLimit() {
+  rlimit lim{};
+  if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur < lim.rlim_max) {
+    lim.rlim_cur = lim.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &lim);
+  }
+}
+
+int DirectoryFdBudget() {
+  rlimit lim{};
+  if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return 256;
+  // Half of what the process may open, the rest left to everything else it does.
+  const rlim_t half = lim.rlim_cur == RLIM_INFINITY ? 65536 : lim.rlim_cur / 2;
+  return static_cast<int>(std::min<rlim_t>(half, 65536));
 }
 
 }  // namespace sorvane

@@ -36,4 +36,12 @@ int OpenDirAt(int dirFd, const char* name);
 // component at a time through directory descriptors. Returns -1 with errno set on failure.
 int OpenDirectoryPath(const std::string& path);
 
+// Raises the soft limit of open files to the hard limit: a scan keeps one descriptor per
+// directory level that still has subdirectories waiting, and more of them mean fewer
+// directories reopened name by name.
+void RaiseOpenFileLimit();
+
+// How many directory descriptors a scan may keep open under the current limit.
+int DirectoryFdBudget();
+
 }  // namespace sorvane

@@ -92,9 +92,7 @@ class Scan {
         options_(options),
         control_(control) {
     if (topPath_.empty() || topPath_.back() != '/') topPath_ += '/';
-    rlimit lim{};
-    if (::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY)
-      fdBudget_ = static_cast<int>(std::min<rlim_t>(lim.rlim_cur / 4, 4096));
+    fdBudget_ = DirectoryFdBudget();
   }
 
   OpStatus Run(unsigned threads) {
