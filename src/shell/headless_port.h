@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "shell/command_line.h"
 #include "usage/main_controller.h"
 
 namespace sorvane {
@@ -21,10 +22,17 @@ class HeadlessPort : public MainWindowPort {
   bool allocFailed = false;
 };
 
-// Starts the controller where the window would start (StartDrive) and runs the first
-// rebuild. Returns the exit status to leave with, or -1 to go on: 2 for a bad directory
-// (the error is printed), 1 when memory ran out.
-int StartHeadless(MainController& controller, HeadlessPort& port, const std::string& directory,
+// One line on stderr when some directories could not be read.
+void ReportUnreadable(std::uint64_t unreadable);
+
+// The command line's choices that outrank the settings: apparent sizes, the free space.
+void ApplyCommandLine(const CommandLine& commandLine, Settings& settings);
+
+// Starts the controller where the window would start (StartDrive on the command line's
+// directory, its thread count) and runs the first rebuild. Returns the exit status to
+// leave with, or -1 to go on: 2 for a bad directory (the error is printed), 1 when memory
+// ran out.
+int StartHeadless(MainController& controller, HeadlessPort& port, const CommandLine& commandLine,
                   DriveSource& drives);
 
 }  // namespace sorvane

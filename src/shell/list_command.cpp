@@ -12,13 +12,11 @@ namespace sorvane {
 
 int RunListCommand(const CommandLine& cl) {
   Settings settings;
-  settings.apparentSize = cl.apparentSize;
-  if (cl.freeSpace) settings.labels.flags |= kFreeSpaceSlice;
+  ApplyCommandLine(cl, settings);
   HeadlessPort port;
   MainController controller(settings, port);
-  controller.SetScanThreads(cl.threads);
   SystemDriveSource drives;
-  if (const int status = StartHeadless(controller, port, cl.directory, drives); status >= 0) return status;
+  if (const int status = StartHeadless(controller, port, cl, drives); status >= 0) return status;
 
   const UsageView& view = controller.View();
   std::string out;
@@ -31,10 +29,7 @@ int RunListCommand(const CommandLine& cl) {
   }
   out += "total\t" + std::to_string(view.root->treeBytes) + "\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
-  const std::uint64_t unreadable = controller.Control().UnreadableDirs();
-  if (unreadable == 1) std::fprintf(stderr, "sorvane: 1 directory could not be read\n");
-  if (unreadable > 1)
-    std::fprintf(stderr, "sorvane: %llu directories could not be read\n", static_cast<unsigned long long>(unreadable));
+  ReportUnreadable(controller.Control().UnreadableDirs());
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

@@ -25,14 +25,12 @@ int RunReportCommand(const CommandLine& cl, int argc, char** argv) {
     ReadPrintSettings(store, settings.print);
   }
   ReadScanSettings(store, settings);
-  if (cl.apparentSize) settings.apparentSize = true;
-  if (cl.freeSpace) settings.labels.flags |= kFreeSpaceSlice;
+  ApplyCommandLine(cl, settings);
 
   HeadlessPort port;
   MainController controller(settings, port);
-  controller.SetScanThreads(cl.threads);
   SystemDriveSource drives;
-  if (const int status = StartHeadless(controller, port, cl.directory, drives); status >= 0) return status;
+  if (const int status = StartHeadless(controller, port, cl, drives); status >= 0) return status;
 
   const MainState& state = controller.State();
   std::string mount = state.driveString;
@@ -50,8 +48,7 @@ int RunReportCommand(const CommandLine& cl, int argc, char** argv) {
   inputs.print = settings.print;
   inputs.time = LocalTimeNow();
 
-  if (const std::uint64_t unreadable = controller.Control().UnreadableDirs(); unreadable > 0)
-    std::fprintf(stderr, "sorvane: %llu directories could not be read\n", static_cast<unsigned long long>(unreadable));
+  ReportUnreadable(controller.Control().UnreadableDirs());
 
   if (cl.mode == RunMode::Report) {
     const std::string text = ReportText(inputs);

@@ -32,18 +32,23 @@ ScanOptions MainController::CurrentScanOptions() const {
   return options;
 }
 
-std::unique_ptr<RebuildJob> MainController::BeginScanTree() {
-  if (rebuilding_) return nullptr;
+std::unique_ptr<RebuildJob> MainController::StartJob(RebuildJob::Kind kind) {
   auto job = std::make_unique<RebuildJob>();
-  job->kind = RebuildJob::Kind::Full;
+  job->kind = kind;
   job->scanText = ScanText();
   job->mountPoint = state_.driveString;
   job->freeSpaceEntry = HasFlag(settings_.labels.flags, kFreeSpaceSlice) && state_.currentPath == "/";
   job->options = CurrentScanOptions();
   rebuilding_ = true;
-  state_.refresh = false;
   control_.Reset();
   port_.OpenProgress();
+  return job;
+}
+
+std::unique_ptr<RebuildJob> MainController::BeginScanTree() {
+  if (rebuilding_) return nullptr;
+  std::unique_ptr<RebuildJob> job = StartJob(RebuildJob::Kind::Full);
+  state_.refresh = false;
   // The old tree goes first; until the new one is adopted the view shows nothing.
   state_.view.Clear();
   port_.SetProgressPath(job->scanText);
@@ -52,16 +57,7 @@ std::unique_ptr<RebuildJob> MainController::BeginScanTree() {
 
 std::unique_ptr<RebuildJob> MainController::BeginRescanDirectory() {
   if (rebuilding_ || state_.view.shown == nullptr) return nullptr;
-  auto job = std::make_unique<RebuildJob>();
-  job->kind = RebuildJob::Kind::InPlace;
-  job->scanText = ScanText();
-  job->mountPoint = state_.driveString;
-  job->freeSpaceEntry = HasFlag(settings_.labels.flags, kFreeSpaceSlice) && state_.currentPath == "/";
-  job->options = CurrentScanOptions();
-  rebuilding_ = true;
-  control_.Reset();
-  port_.OpenProgress();
-  return job;
+  return StartJob(RebuildJob::Kind::InPlace);
 }
 
 void MainController::RunRebuild(RebuildJob& job, ScanControl& control) {

@@ -100,6 +100,8 @@ class MainController {
   void RequestRefresh();
 
  private:
+  // Takes what a scan needs from the state, opens the progress window, marks the rebuild.
+  std::unique_ptr<RebuildJob> StartJob(RebuildJob::Kind kind);
   void MarkForRebuild();
   ScanOptions CurrentScanOptions() const;
 
