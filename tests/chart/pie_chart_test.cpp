@@ -166,7 +166,7 @@ TEST(DrawPie, SmallestDrawnShareIsInclusive) {
   UsageView view;
   // 49 of 10,000 is exactly the 0.0049 limit: drawn. 48 is below it: that one and every
   // later entry stay undrawn, although they would still fit in the circle.
-  std::vector<test::ChildSpec> children = {{"a", 9000}, {"b", 49}, {"c", 48}};
+  std::vector<test::ChildEntry> children = {{"a", 9000}, {"b", 49}, {"c", 48}};
   for (int i = 0; i < 19; ++i) children.push_back({"s" + std::to_string(i), 47});
   children.push_back({"t", 10});
   test::BuildMainView(view, {0}, children);
@@ -254,7 +254,7 @@ TEST(DrawPie, KilobyteLabelsUseTheEntrySizeAndTheSelfEntryItsOwnFiles) {
 TEST(DrawPie, CrowdedLabelsInTheLastQuadrantAreSuppressedInChains) {
   UsageView view;
   test::BuildMainView(view, {0}, [] {
-    std::vector<test::ChildSpec> children = {{"big", 7500}};
+    std::vector<test::ChildEntry> children = {{"big", 7500}};
     for (int i = 0; i < 25; ++i) children.push_back({"s" + std::to_string(i), 100});
     return children;
   }());

@@ -102,7 +102,7 @@ TEST(HitTestPie, UndrawnEntriesOwnTheirSpanUntilTheWalkGivesUp) {
   EXPECT_EQ(HitTestPie(kCx, kCy - 50, kCx, kCy, kRadius, view), 72);
 
   // A share of 0.001 owns its span, but the walk stops at it.
-  std::vector<test::ChildSpec> children = {{"a", 9000}};
+  std::vector<test::ChildEntry> children = {{"a", 9000}};
   for (int i = 0; i < 100; ++i) children.push_back({"s" + std::to_string(i), 10});
   test::BuildMainView(view, {0}, children);
   EXPECT_EQ(HitTestAngle(5.70, view), 0);

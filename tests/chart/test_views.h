@@ -13,14 +13,14 @@
 
 namespace sorvane::test {
 
-struct ChildSpec {
+struct ChildEntry {
   std::string name;
   std::uint64_t bytes = 0;  // a directory holding this many bytes of its own files
   std::string largestName = {};
   std::uint64_t largestBytes = 0;
 };
 
-struct SelfSpec {
+struct SelfEntry {
   std::uint64_t bytes = 0;  // the files directly in the directory on display
   std::string largestName = {};
   std::uint64_t largestBytes = 0;
@@ -28,8 +28,8 @@ struct SelfSpec {
 
 // The main view of a directory with its own files and the given subdirectories, its
 // order index built with the self entry.
-inline void BuildMainView(UsageView& view, const SelfSpec& self,
-                          const std::vector<ChildSpec>& children) {
+inline void BuildMainView(UsageView& view, const SelfEntry& self,
+                          const std::vector<ChildEntry>& children) {
   view.Clear();
   DirNode* root = AllocNode();
   root->name = kRootName;
@@ -37,15 +37,15 @@ inline void BuildMainView(UsageView& view, const SelfSpec& self,
   root->treeBytes = self.bytes;
   root->largestName = self.largestName;
   root->largestBytes = self.largestBytes;
-  for (const ChildSpec& spec : children) {
+  for (const ChildEntry& entry : children) {
     DirNode* child = AllocNode();
-    child->name = spec.name;
-    child->ownBytes = child->treeBytes = spec.bytes;
-    child->largestName = spec.largestName;
-    child->largestBytes = spec.largestBytes;
+    child->name = entry.name;
+    child->ownBytes = child->treeBytes = entry.bytes;
+    child->largestName = entry.largestName;
+    child->largestBytes = entry.largestBytes;
     child->entryCount = 1;
     AppendChild(*root, *child);
-    root->treeBytes += spec.bytes;
+    root->treeBytes += entry.bytes;
   }
   root->entryCount = static_cast<std::uint32_t>(children.size()) + 1;
   view.root = view.self = view.shown = root;
@@ -53,8 +53,8 @@ inline void BuildMainView(UsageView& view, const SelfSpec& self,
 }
 
 // count subdirectories of bytes each, named d0, d1, ...
-inline std::vector<ChildSpec> EqualChildren(int count, std::uint64_t bytes) {
-  std::vector<ChildSpec> children;
+inline std::vector<ChildEntry> EqualChildren(int count, std::uint64_t bytes) {
+  std::vector<ChildEntry> children;
   for (int i = 0; i < count; ++i) children.push_back({"d" + std::to_string(i), bytes});
   return children;
 }
