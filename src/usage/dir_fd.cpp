@@ -1,6 +1,8 @@
 #include "usage/dir_fd.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -24,6 +26,35 @@ UniqueFd::~UniqueFd() {
 
 int OpenDirAt(int dirFd, const char* name) {
   return ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+}
+
+int OpenDirBelow(int dirFd, const std::vector<const std::string*>& names) {
+  constexpr std::size_t kChunk = PATH_MAX - 256;
+  UniqueFd dir(::fcntl(dirFd, F_DUPFD_CLOEXEC, 0));
+  std::size_t next = 0;
+  bool kernelResolves = true;
+  while (dir.Valid() && next < names.size()) {
+    if (kernelResolves) {
+      std::string chunk;
+      std::size_t end = next;
+      while (end < names.size() && (chunk.empty() || chunk.size() + 1 + names[end]->size() < kChunk)) {
+        if (!chunk.empty()) chunk += '/';
+        chunk += *names[end++];
+      }
+      open_how how{};
+      how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+      how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_NO_XDEV;
+      const int fd = static_cast<int>(::syscall(SYS_openat2, dir.Get(), chunk.c_str(), &how, sizeof how));
+      if (fd >= 0 || (errno != ENOSYS && errno != E2BIG)) {
+        dir = UniqueFd(fd);
+        next = end;
+        continue;
+      }
+      kernelResolves = false;  // an older kernel: one name at a time
+    }
+    dir = UniqueFd(OpenDirAt(dir.Get(), names[next++]->c_str()));
+  }
+  return dir.Release();
 }
 
 int OpenDirectoryPath(const std::string& path) {

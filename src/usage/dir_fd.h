@@ -3,6 +3,7 @@
 // their paths.
 
 #include <string>
+#include <vector>
 
 namespace sorvane {
 
@@ -31,6 +32,11 @@ class UniqueFd {
 
 // Opens the directory name inside dirFd for listing, never through a symbolic link.
 int OpenDirAt(int dirFd, const char* name);
+
+// Opens the directory that names, one directory name after another, lead to from dirFd,
+// never through a symbolic link or onto another mount. The kernel resolves as many names
+// per call as fit in a path, so a directory thousands of levels down costs a few calls.
+int OpenDirBelow(int dirFd, const std::vector<const std::string*>& names);
 
 // Opens a directory by path for listing. Paths longer than PATH_MAX are walked one
 // component at a time through directory descriptors. Returns -1 with errno set on failure.

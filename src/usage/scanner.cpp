@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -158,12 +159,10 @@ class Scan {
 
   // Opens a directory whose parent was not kept open: from the top, name by name.
   int OpenFromTop(const DirNode* node) const {
-    std::vector<const DirNode*> chain;
-    for (const DirNode* n = node; n != &top_; n = n->parent) chain.push_back(n);
-    UniqueFd dir(::fcntl(topFd_, F_DUPFD_CLOEXEC, 0));
-    for (auto it = chain.rbegin(); it != chain.rend() && dir.Valid(); ++it)
-      dir = UniqueFd(OpenDirAt(dir.Get(), FsName(**it).c_str()));
-    return dir.Release();
+    std::vector<const std::string*> names;
+    for (const DirNode* n = node; n != &top_; n = n->parent) names.push_back(&FsName(*n));
+    std::reverse(names.begin(), names.end());
+    return OpenDirBelow(topFd_, names);
   }
 
   std::string PathOf(const DirNode* node) const {
