@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QStyle>
 #include <QTimer>
+#include <cstdio>
 
 #include "settings/chart_font_section.h"
 #include "settings/settings_sections.h"
@@ -35,6 +36,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, Settings& settings)
       controller_(settings, *this),
       pictures_(std::make_unique<DrivePictures>()),
       legend_(std::make_unique<LegendModel>()) {
+  messagesToStderr_ = setup.messagesToStderr;
   StartUpSettingsAndFont(store_, settings_, chartFont_);
   if (setup.apparentSize) settings_.apparentSize = true;
   metrics_ = ToLayoutMetrics(MeasureChartFont(*chartFont_, this));
@@ -142,7 +144,7 @@ void MainWindow::Invalidate() {
 
 void MainWindow::StartPendingRebuild() {
   rebuildQueued_ = false;
-  if (!controller_.State().refresh || controller_.Rebuilding()) return;
+  if (closing_ || !controller_.State().refresh || controller_.Rebuilding()) return;
   std::unique_ptr<RebuildJob> job = controller_.BeginScanTree();
   if (!job) return;
   legend_->Clear();
@@ -152,6 +154,7 @@ void MainWindow::StartPendingRebuild() {
 void MainWindow::RebuildFinished(std::unique_ptr<RebuildJob> job) {
   const bool full = job->kind == RebuildJob::Kind::Full;
   const bool done = job->status == OpStatus::Done;
+  if (job->status == OpStatus::OutOfMemory) ++rebuildsFailed_;
   controller_.FinishRebuild(std::move(job));
   if (full && done) {
     chart_->RequestLegendFill();
@@ -174,6 +177,10 @@ void MainWindow::SetProgressPath(const std::string& path) {
 }
 
 void MainWindow::ReportAllocFailure() {
+  if (messagesToStderr_) {
+    std::fprintf(stderr, "%s\n", kAllocErrorText);
+    return;
+  }
   QMessageBox box(QMessageBox::Information, QString::fromUtf8(kProgramName), QString::fromUtf8(kAllocErrorText),
                   QMessageBox::Ok);
   box.exec();
@@ -182,6 +189,7 @@ void MainWindow::ReportAllocFailure() {
 void MainWindow::closeEvent(QCloseEvent* event) {
   FlushSettings(store_);
   // A scan in progress stops at its next entry; the window closes at once.
+  closing_ = true;
   controller_.Control().Cancel();
   progress_.reset();
   event->accept();

@@ -32,6 +32,7 @@ struct MainWindowSetup {
   DriveSource* drives = nullptr;  // the system's mount table outside tests
   ProfileStore* store = nullptr;  // the settings file
   bool apparentSize = false;      // the command line asked for apparent sizes
+  bool messagesToStderr = false;  // no one to click a message box away (--screenshot)
 };
 
 class MainWindow : public QMainWindow, public MainWindowPort {
@@ -49,6 +50,8 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   const LayoutMetrics& Metrics() const { return metrics_; }
   // Rebuilds that have been adopted since the window was made.
   int RebuildsDone() const { return rebuildsDone_; }
+  // Rebuilds that ran out of memory.
+  int RebuildsFailed() const { return rebuildsFailed_; }
 
   // The Font command once a font is chosen (into the settings' description): new metrics,
   // the controls at the base width, a rebuild, the font saved.
@@ -92,7 +95,10 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   DriveBox driveList_;
   int driveFieldHeight_ = 0;
   int rebuildsDone_ = 0;
+  int rebuildsFailed_ = 0;
   bool rebuildQueued_ = false;
+  bool closing_ = false;  // no new scan may start once the window is closing
+  bool messagesToStderr_ = false;
 };
 
 // The chart font's metrics and the scroll bar's width, as the layout uses them.

@@ -23,6 +23,7 @@ void MainWindow::BuildMenu() {
   });
   rescan->addAction(QStringLiteral("Dis&k"), this, [this] { controller_.RescanDisk(); });
   rescan->addAction(QStringLiteral("&Directory"), this, [this] {
+    if (closing_) return;
     if (std::unique_ptr<RebuildJob> job = controller_.BeginRescanDirectory()) runner_->Start(std::move(job));
   });
 

@@ -16,6 +16,7 @@ ProgressWindow::ProgressWindow(const ScanControl& control, QWidget* owner)
   auto* heading = new QLabel(QStringLiteral("Reading Directory:"), this);
   heading->setAlignment(Qt::AlignHCenter);
   path_ = new QLabel(QStringLiteral(" "), this);
+  path_->setTextFormat(Qt::PlainText);  // a directory may well be called "<b>x</b>"
   path_->setAlignment(Qt::AlignHCenter);
   // A long path is clipped by the line, never widens the window.
   path_->setMinimumWidth(1);

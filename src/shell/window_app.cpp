@@ -50,7 +50,7 @@ struct WindowRun {
       return 2;
     }
     const WindowPlacement placement = ReadWindowPlacement(store, settings.labels);
-    MainWindowSetup setup{*start.place, cl.threads, &drives, &store, cl.apparentSize};
+    MainWindowSetup setup{*start.place, cl.threads, &drives, &store, cl.apparentSize, !usePlacement};
     window = std::make_unique<MainWindow>(setup, settings);
     if (usePlacement) {
       window->resize(placement.width, placement.height);
@@ -86,10 +86,11 @@ int RunScreenshot(const CommandLine& cl, int argc, char** argv) {
   WindowRun run;
   if (const int status = run.Open(cl, false); status >= 0) return status;
   MainWindow& window = *run.window;
-  while (window.RebuildsDone() < 1 || window.Controller().Rebuilding()) {
+  while ((window.RebuildsDone() < 1 && window.RebuildsFailed() == 0) || window.Controller().Rebuilding()) {
     QApplication::processEvents(QEventLoop::AllEvents, 50);
     QThread::msleep(5);
   }
+  if (window.RebuildsDone() < 1) return 1;  // out of memory, said on stderr
   // Two more rounds: the paint that fills the legend, then the legend's own paint.
   for (int i = 0; i < 3; ++i) {
     window.repaint();

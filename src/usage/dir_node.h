@@ -27,6 +27,9 @@ struct DirNode {
   // Directory: subdirectory records + 1 (self entry) + 1 at a root with a free-space entry.
   // Files root: file entries + 1, or 0 without files. File and free-space entries: 0.
   std::uint32_t entryCount = 0;
+  // The free-space entry. Its name, "...free...", is also a valid directory name here, so
+  // the name alone cannot tell them apart.
+  bool freeSpace = false;
   std::string name;               // as shown: lowered when LowerCase was on at scan time
   std::string fsName;             // the listing's bytes when they differ from name, else empty
   std::uint64_t ownBytes = 0;     // files directly in it (and its own blocks); file size; free bytes
@@ -40,7 +43,7 @@ inline const std::string& FsName(const DirNode& node) {
   return node.fsName.empty() ? node.name : node.fsName;
 }
 
-inline bool IsFreeSpaceEntry(const DirNode& node) { return node.name == kFreeSpaceName; }
+inline bool IsFreeSpaceEntry(const DirNode& node) { return node.freeSpace; }
 
 // One tree with the references a scan and the display need. A view owns its tree.
 struct UsageView {

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <future>
 #include <memory>
+#include <thread>
 
 #include "usage/dir_fd.h"
 #include "usage/lower_case.h"
@@ -48,8 +51,8 @@ bool IsUnder(const std::string& directory, const std::string& mountPoint) {
 std::string DecodeUdevName(const std::string& name) {
   std::string out;
   for (std::size_t i = 0; i < name.size(); ++i) {
-    if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' && std::isxdigit(name[i + 2]) &&
-        std::isxdigit(name[i + 3])) {
+    if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' &&
+        std::isxdigit(static_cast<unsigned char>(name[i + 2])) && std::isxdigit(static_cast<unsigned char>(name[i + 3]))) {
       out += static_cast<char>(std::stoi(name.substr(i + 2, 2), nullptr, 16));
       i += 3;
     } else {
@@ -172,11 +175,23 @@ DriveBox FillDriveBox(std::string& requested, DriveSource& source) {
   return box;
 }
 
+bool CanOpenDirectory(const std::string& path, std::chrono::milliseconds patience) {
+  // A mount whose server is gone blocks open() for minutes: ask on a thread of its own and
+  // give up waiting; the thread ends whenever the kernel answers.
+  auto answer = std::make_shared<std::promise<bool>>();
+  std::future<bool> opened = answer->get_future();
+  try {
+    std::thread([path, answer] { answer->set_value(UniqueFd(OpenDirectoryPath(path)).Valid()); }).detach();
+  } catch (const std::system_error&) {
+    return UniqueFd(OpenDirectoryPath(path)).Valid();
+  }
+  return opened.wait_for(patience) == std::future_status::ready && opened.get();
+}
+
 std::optional<std::string> SelectDrive(DriveBox& box, int index, const std::string& previousMountPoint) {
   if (index >= 0 && index < static_cast<int>(box.items.size())) {
     const std::string& mount = box.items[index].mountPoint;
-    UniqueFd root(OpenDirectoryPath(mount));
-    if (root.Valid()) {
+    if (CanOpenDirectory(mount, std::chrono::seconds(3))) {
       box.selected = index;
       return mount;
     }

@@ -2,6 +2,7 @@
 // Drives are mounted file systems. A drive string is a mount point ("/", "/home"); the
 // directory on display is that mount point joined with the current path.
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -81,6 +82,9 @@ struct DriveBox {
 // directory when the requested one is no longer listed, or else the first drive.
 // requested takes the mount point of the drive selected (unchanged when none is).
 DriveBox FillDriveBox(std::string& requested, DriveSource& source);
+
+// Whether the directory can be opened, waiting at most patience for the answer.
+bool CanOpenDirectory(const std::string& path, std::chrono::milliseconds patience);
 
 // Makes box.items[index] the drive when its root can be opened and returns its mount point.
 // Otherwise reselects previousMountPoint in the box and returns nothing.

@@ -9,10 +9,11 @@ namespace sorvane {
 
 RebuildJob::~RebuildJob() { FreeTree(root); }
 
-DirNode* MakeFreeSpaceEntry(const std::string& mountPoint) {
+DirNode* MakeFreeSpaceEntry(std::uint64_t freeBytes) {
   DirNode* entry = AllocNode();
   entry->name = kFreeSpaceName;
-  entry->ownBytes = entry->treeBytes = GetFreeSpace(mountPoint).freeBytes;
+  entry->freeSpace = true;
+  entry->ownBytes = entry->treeBytes = freeBytes;
   return entry;
 }
 
@@ -61,6 +62,7 @@ std::unique_ptr<RebuildJob> MainController::BeginRescanDirectory() {
 }
 
 void MainController::RunRebuild(RebuildJob& job, ScanControl& control) {
+  job.freeSpace = GetFreeSpace(job.mountPoint);
   try {
     DirNode* root = AllocNode();
     job.root = root;
@@ -74,7 +76,7 @@ void MainController::RunRebuild(RebuildJob& job, ScanControl& control) {
     root->entryCount = outcome.subdirs + 1;
     if (job.freeSpaceEntry) {
       // The free space stands before every subdirectory.
-      DirNode* free = MakeFreeSpaceEntry(job.mountPoint);
+      DirNode* free = MakeFreeSpaceEntry(job.freeSpace.freeBytes);
       free->parent = root;
       free->next = root->firstChild;
       if (root->firstChild != nullptr) root->firstChild->prev = free;
@@ -95,6 +97,8 @@ void MainController::RunRebuild(RebuildJob& job, ScanControl& control) {
 void MainController::FinishRebuild(std::unique_ptr<RebuildJob> job) {
   rebuilding_ = false;
   port_.CloseProgress();
+  state_.freeSpace = job->freeSpace;
+  state_.freeSpaceDrive = job->mountPoint;
   if (job->status == OpStatus::OutOfMemory) {
     port_.ReportAllocFailure();
   } else if (job->status == OpStatus::Done) {

@@ -39,6 +39,10 @@ struct MainState {
   std::string filesPath;          // the Files window's directory, in the same form
   bool refresh = true;            // the next paint rebuilds
   UsageView view;                 // the main view
+  // The free space of freeSpaceDrive as the last rebuild measured it: asking a stale network
+  // mount on every paint would hang the window.
+  FreeSpace freeSpace;
+  std::string freeSpaceDrive;
 };
 
 struct RebuildJob {
@@ -51,6 +55,7 @@ struct RebuildJob {
   // Written by the worker, read by the GUI thread after the worker has finished.
   DirNode* root = nullptr;
   OpStatus status = OpStatus::Done;
+  FreeSpace freeSpace;
 
   RebuildJob() = default;
   RebuildJob(const RebuildJob&) = delete;
@@ -58,9 +63,9 @@ struct RebuildJob {
   ~RebuildJob();
 };
 
-// A free-space entry for the drive at mountPoint; its parent is left to the caller.
-// Throws std::bad_alloc.
-DirNode* MakeFreeSpaceEntry(const std::string& mountPoint);
+// A free-space entry holding the drive's free bytes (GetFreeSpace); its parent is left to
+// the caller. Throws std::bad_alloc.
+DirNode* MakeFreeSpaceEntry(std::uint64_t freeBytes);
 
 class MainController {
  public:

@@ -31,12 +31,22 @@ std::vector<MountEntry> ParseMountInfo(const std::string& text) {
   std::istringstream lines(text);
   std::string line;
   while (std::getline(lines, line)) {
-    std::istringstream fields(line);
-    std::vector<std::string> f{std::istream_iterator<std::string>(fields), std::istream_iterator<std::string>()};
     // id parent major:minor root mountpoint options [optional...] - fstype source superoptions
-    std::size_t dash = 6;
-    while (dash < f.size() && f[dash] != "-") ++dash;
-    if (f.size() < 6 || dash + 2 >= f.size()) continue;
+    const std::size_t separator = line.find(" - ");
+    if (separator == std::string::npos) continue;
+    std::istringstream head(line.substr(0, separator));
+    const std::vector<std::string> f{std::istream_iterator<std::string>(head), std::istream_iterator<std::string>()};
+    // Behind the separator the fields are split by single blanks: an empty source (a
+    // mount made with "") shows as two blanks in a row.
+    std::vector<std::string> tail;
+    const std::string rest = line.substr(separator + 3);
+    for (std::size_t start = 0;;) {
+      const std::size_t blank = rest.find(' ', start);
+      tail.push_back(rest.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
+      if (blank == std::string::npos) break;
+      start = blank + 1;
+    }
+    if (f.size() < 6 || tail.size() < 2) continue;
     MountEntry m;
     try {
       m.mountId = std::stoull(f[0]);
@@ -48,8 +58,8 @@ std::vector<MountEntry> ParseMountInfo(const std::string& text) {
       continue;
     }
     m.mountPoint = DecodeOctal(f[4]);
-    m.fsType = DecodeOctal(f[dash + 1]);
-    m.source = DecodeOctal(f[dash + 2]);
+    m.fsType = DecodeOctal(tail[0]);
+    m.source = DecodeOctal(tail[1]);
     for (auto it = mounts.begin(); it != mounts.end(); ++it) {
       if (it->mountPoint == m.mountPoint) {
         mounts.erase(it);

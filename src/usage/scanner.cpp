@@ -111,6 +111,7 @@ class Scan {
     }
     Work(workers_[0]);
     for (std::thread& t : pool) t.join();
+    stack_.clear();  // what a stopped scan left queued
     if (failed_.load()) return OpStatus::OutOfMemory;
     if (control_.Cancelled()) return OpStatus::Cancelled;
     try {
@@ -144,14 +145,12 @@ class Scan {
         task = std::move(stack_.back());
         stack_.pop_back();
       }
-      std::size_t pushed = 0;
       try {
-        pushed = List(task, worker);
+        List(task, worker);
       } catch (const std::bad_alloc&) {
         failed_.store(true);
       }
       std::lock_guard<std::mutex> lock(mutex_);
-      outstanding_ += pushed;
       outstanding_ -= 1;
       ready_.notify_all();
     }
@@ -181,8 +180,8 @@ class Scan {
   }
 
   // Lists one directory: adds its files into its record, creates a record for each
-  // subdirectory and queues them. Returns how many were queued.
-  std::size_t List(PendingDir& task, Worker& worker) {
+  // subdirectory and queues them.
+  void List(PendingDir& task, Worker& worker) {
     DirNode& dir = *task.node;
     UniqueFd fd;
     if (&dir == &top_) {
@@ -197,7 +196,7 @@ class Scan {
     if (control_.ClaimPublish(NowNs(), kPublishIntervalNs)) control_.PublishPath(PathOf(&dir));
     if (!fd.Valid()) {
       control_.CountUnreadable();
-      return 0;
+      return;
     }
 
     if (worker.buffer.empty()) worker.buffer.resize(64 * 1024);
@@ -218,7 +217,7 @@ class Scan {
         off += entry->d_reclen;
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        if (Stopping()) return 0;
+        if (Stopping()) return;
         struct statx st;
         if (::statx(fd.Get(), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &st) != 0) {
           // Gone since the listing is fine; anything else (a folder that may be listed but
@@ -260,7 +259,7 @@ class Scan {
     if (!linked.empty()) worker.linked.push_back(LinkedDir{&dir, bestIndex, std::move(linked)});
 
     const std::size_t count = worker.children.size();
-    if (count == 0) return 0;
+    if (count == 0) return;
     std::shared_ptr<OpenDir> keep;
     if (openFds_.fetch_add(1, std::memory_order_relaxed) < fdBudget_) {
       keep = std::make_shared<OpenDir>(fd.Release(), openFds_);
@@ -268,11 +267,14 @@ class Scan {
       openFds_.fetch_sub(1, std::memory_order_relaxed);
     }
     for (PendingDir& child : worker.children) child.parent = keep;
-    // Reversed onto the stack so that the first-listed subdirectory is taken first.
+    // Reversed onto the stack so that the first-listed subdirectory is taken first. They
+    // count as outstanding from the moment they are visible, so no idle worker can see
+    // the work as done while they wait.
     std::lock_guard<std::mutex> lock(mutex_);
     stack_.insert(stack_.end(), std::make_move_iterator(worker.children.rbegin()),
                   std::make_move_iterator(worker.children.rend()));
-    return count;
+    outstanding_ += count;
+    ready_.notify_all();
   }
 
   // Credits each hard-linked inode to its first occurrence in depth-first listing order,
@@ -346,12 +348,13 @@ class Scan {
   const ScanOptions& options_;
   ScanControl& control_;
 
+  // Before the stack: the directories still queued when a scan stops close through it.
+  std::atomic<int> openFds_{0};
   std::mutex mutex_;
   std::condition_variable ready_;
   std::vector<PendingDir> stack_;  // guarded by mutex_
   std::size_t outstanding_ = 0;    // queued + being listed; guarded by mutex_
   std::atomic<bool> failed_{false};
-  std::atomic<int> openFds_{0};
   int fdBudget_ = 256;
   // Each worker writes only its own entry while the scan runs; read after the joins.
   std::vector<Worker> workers_;

@@ -67,9 +67,13 @@ TEST(DriveKind, LaterMountAtTheSamePlaceHidesTheEarlier) {
   const std::vector<MountEntry> mounts = ParseMountInfo(
       "30 1 8:1 / /data rw - ext4 /dev/sda1 rw\n"
       "garbage line\n"
-      "31 1 0:50 / /data rw - tmpfs tmpfs rw\n");
-  ASSERT_EQ(mounts.size(), 1u);
+      "31 1 0:50 / /data rw - tmpfs tmpfs rw\n"
+      "32 1 0:51 / /scratch rw shared:7 - tmpfs  rw,size=1024k\n");
+  ASSERT_EQ(mounts.size(), 2u);
   EXPECT_EQ(mounts[0].fsType, "tmpfs");
+  // A mount made with an empty source: the options are not taken for it.
+  EXPECT_EQ(mounts[1].mountPoint, "/scratch");
+  EXPECT_EQ(mounts[1].source, "");
 }
 
 TEST(DriveList, LabelsSortingAndPseudoFileSystemsLeftOut) {

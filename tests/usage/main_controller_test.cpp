@@ -186,6 +186,25 @@ TEST_F(ControllerTest, FreeSpaceEntryOnlyAtTheDriveRoot) {
   for (DirNode* c = controller.View().root->firstChild; c != nullptr; c = c->next) EXPECT_FALSE(IsFreeSpaceEntry(*c));
 }
 
+TEST_F(ControllerTest, ADirectoryNamedLikeTheFreeSpaceIsAnOrdinaryDirectory) {
+  tree.WriteFile("drive/...free.../x.bin", 300000);
+  settings.labels.flags |= kFreeSpaceSlice;
+  controller.ScanTree();
+  int named = 0;
+  for (DirNode* c = controller.View().root->firstChild; c != nullptr; c = c->next)
+    if (c->name == kFreeSpaceName) ++named;
+  EXPECT_EQ(named, 2);  // the drive's free space and the directory
+  const auto& order = controller.View().shown->order;
+  for (std::uint32_t i = 0; i < order.size(); ++i) {
+    if (order[i]->name == kFreeSpaceName && !IsFreeSpaceEntry(*order[i])) {
+      controller.SelectEntry(i);
+      EXPECT_EQ(controller.State().currentPath, "/...free.../");
+      return;
+    }
+  }
+  ADD_FAILURE() << "the directory is not in the order index";
+}
+
 TEST_F(ControllerTest, RemovedDirectoryGivesTheEmptyTree) {
   settings.labels.flags |= kFreeSpaceSlice;
   controller.ScanTree();
