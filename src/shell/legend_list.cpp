@@ -90,7 +90,9 @@ void LegendDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     const Rgb c = code >= 0 ? PaletteColour(static_cast<std::size_t>(code)) : kWhite;
     painter->setPen(Qt::black);
     painter->setBrush(QColor(c.red, c.green, c.blue));
-    painter->drawRect(QRect(QPoint(r.left(), r.top() + 1), QPoint(r.left() + 19, r.bottom() - 1)));
+    // Outline and fill cover columns left to left + 19 and rows top + 1 to the item's
+    // last row; a pen outline adds one pixel to the rectangle's width and height.
+    painter->drawRect(QRect(r.left(), r.top() + 1, 19, r.bottom() - r.top() - 1));
     painter->setPen(option.palette.color(QPalette::Text));
     textLeft = r.left() + 22;
   }

@@ -1,0 +1,118 @@
+#include "shell/legend_list.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "chart/legend_sink.h"
+#include "usage/alloc_node.h"
+
+namespace sorvane {
+namespace {
+
+// A shown root with its own files (self), a directory with subdirectories, one without,
+// and the free space, ordered in that sequence.
+struct LegendFixture {
+  LegendFixture() {
+    view.root = view.shown = view.self = AllocNode();
+    view.root->name = kRootName;
+    DirNode* free = AllocNode();
+    free->name = kFreeSpaceName;
+    free->freeSpace = true;
+    DirNode* branch = AllocNode();
+    branch->name = "utils";
+    branch->entryCount = 3;
+    DirNode* leaf = AllocNode();
+    leaf->name = "docs";
+    leaf->entryCount = 1;
+    for (DirNode* c : {free, branch, leaf}) AppendChild(*view.root, *c);
+    view.root->entryCount = 4;
+    view.root->order = {view.self, branch, leaf, free};
+  }
+  UsageView view;
+};
+
+TEST(LegendItemText, FromCodesAndLabelSettings) {
+  LegendFixture f;
+  LabelSettings plain = kDefaultLabelSettings;
+  LabelSettings branches = kDefaultLabelSettings;
+  branches.flags |= kShowExpBranch;
+  LabelSettings shortLabels = kDefaultLabelSettings;
+  shortLabels.rootLabel = kRootShort;
+  shortLabels.upLabel = kUpShort;
+  LabelSettings mediumLabels = kDefaultLabelSettings;
+  mediumLabels.rootLabel = kRootMedium;
+  mediumLabels.upLabel = kUpMedium;
+
+  struct Case {
+    std::int32_t code;
+    const LabelSettings* labels;
+    std::optional<std::string> text;
+  } cases[] = {
+      {kRootItemCode, &plain, "Root Directory"},
+      {kParentItemCode, &plain, "Parent Directory"},
+      {kRootItemCode, &mediumLabels, "Root"},
+      {kParentItemCode, &mediumLabels, "Up"},
+      {kRootItemCode, &shortLabels, "/"},
+      {kParentItemCode, &shortLabels, ".."},
+      {0, &plain, "<files>"},
+      {0, &branches, "<files>"},          // the self entry never gets a "+"
+      {1, &plain, "utils"},
+      {1, &branches, "+utils"},
+      {2, &branches, "docs"},             // no subdirectories: no "+"
+      {3, &plain, "<free space>"},
+      {UndrawnCode(3), &plain, "<free space>"},
+      {UndrawnCode(1), &branches, "+utils"},
+      {4, &plain, std::nullopt},          // beyond the order index: nothing is read
+      {UndrawnCode(9), &plain, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LegendItemText(c.code, f.view, *c.labels), c.text) << "code " << c.code;
+}
+
+TEST(LegendDelegate, SwatchIsTwentyPixelsInThePaletteColourOrWhite) {
+  LegendFixture f;
+  LabelSettings labels = kDefaultLabelSettings;
+  LegendModel model;
+  model.Append(0);
+  model.Append(UndrawnCode(1));
+  LegendDelegate delegate(LegendContext{&f.view, &labels, [] { return false; }}, nullptr);
+  QImage image(120, 40, QImage::Format_RGB32);
+  image.fill(Qt::gray);
+  QPainter painter(&image);
+  QStyleOptionViewItem option;
+  option.palette.setColor(QPalette::Text, Qt::black);
+  option.rect = QRect(0, 0, 120, 20);
+  delegate.paint(&painter, option, model.index(0));
+  option.rect = QRect(0, 20, 120, 20);
+  option.state = QStyle::State_Selected | QStyle::State_HasFocus;  // draws no highlight
+  delegate.paint(&painter, option, model.index(1));
+  painter.end();
+
+  EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::gray));   // the row above the swatch
+  EXPECT_EQ(image.pixelColor(0, 1), QColor(Qt::black));  // outline
+  EXPECT_EQ(image.pixelColor(19, 10), QColor(Qt::black));
+  EXPECT_EQ(image.pixelColor(10, 10), QColor(255, 0, 0));  // palette colour 0
+  EXPECT_EQ(image.pixelColor(20, 10), QColor(Qt::gray));   // 20 pixels wide, no more
+  EXPECT_EQ(image.pixelColor(10, 30), QColor(Qt::white));  // no slice: white
+  EXPECT_EQ(image.pixelColor(100, 30), QColor(Qt::gray));  // no highlight behind the text
+}
+
+TEST(LegendDelegate, DrawsNothingWhileARebuildReplacesTheEntries) {
+  LegendFixture f;
+  LabelSettings labels = kDefaultLabelSettings;
+  LegendModel model;
+  model.Append(0);
+  LegendDelegate delegate(LegendContext{&f.view, &labels, [] { return true; }}, nullptr);
+  QImage image(120, 20, QImage::Format_RGB32);
+  image.fill(Qt::gray);
+  QPainter painter(&image);
+  QStyleOptionViewItem option;
+  option.rect = QRect(0, 0, 120, 20);
+  delegate.paint(&painter, option, model.index(0));
+  painter.end();
+  EXPECT_EQ(image.pixelColor(10, 10), QColor(Qt::gray));
+}
+
+}  // namespace
+}  // namespace sorvane
