@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "settings/profile_text.h"
 #include "usage/dir_fd.h"
 #include "usage/lower_case.h"
 
@@ -24,19 +25,6 @@ namespace {
 std::string Canonical(const std::string& path) {
   std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
   return resolved ? std::string(resolved.get()) : std::string();
-}
-
-// Cuts UTF-8 text to at most n characters (bytes for text that is not UTF-8).
-std::string CutCharacters(const std::string& text, std::size_t n) {
-  if (!IsValidUtf8(text)) return text.substr(0, n);
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (count == n) return text.substr(0, i);
-      ++count;
-    }
-  }
-  return text;
 }
 
 // Whether prefix is a mount point above (or at) directory.
@@ -65,7 +53,7 @@ std::string DecodeUdevName(const std::string& name) {
 }  // namespace
 
 std::string DriveItemText(const std::string& mountPoint, const std::string& label) {
-  return mountPoint + ": " + CutCharacters(LowerName(label), 24);
+  return mountPoint + ": " + CutToCapacity(LowerName(label), 24 + 1);  // 24 characters and the terminator
 }
 
 std::map<std::string, std::string> ReadVolumeLabels(const std::string& labelDir) {
