@@ -1,7 +1,7 @@
 #pragma once
 // Running Sorvane as a desktop program: the window, or its picture.
 
-#include "shell/command_line.h"
+#include "cli/command_line.h"
 
 namespace sorvane {
 

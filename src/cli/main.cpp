@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "shell/command_line.h"
-#include "shell/list_command.h"
+#include "cli/command_line.h"
+#include "cli/list_command.h"
 #include "usage/dir_fd.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "shell/command_line.h"
+#include "cli/command_line.h"
 #include "usage/main_controller.h"
 
 namespace sorvane {

@@ -1,4 +1,4 @@
-#include "shell/headless_port.h"
+#include "cli/headless_port.h"
 
 namespace sorvane {
 

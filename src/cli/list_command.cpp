@@ -1,10 +1,10 @@
-#include "shell/list_command.h"
+#include "cli/list_command.h"
 
 #include <cstdio>
 #include <string>
 
 #include "settings/settings_records.h"
-#include "shell/headless_port.h"
+#include "cli/headless_port.h"
 #include "usage/drives.h"
 #include "usage/main_controller.h"
 

@@ -1,4 +1,4 @@
-#include "shell/report_command.h"
+#include "cli/report_command.h"
 
 #include <QGuiApplication>
 #include <cstdio>
@@ -10,7 +10,7 @@
 #include "settings/profile_store.h"
 #include "settings/settings_location.h"
 #include "settings/settings_sections.h"
-#include "shell/headless_port.h"
+#include "cli/headless_port.h"
 #include "shell/window_app.h"
 #include "usage/main_controller.h"
 

@@ -2,8 +2,8 @@
 // libraries: a plain --list never pays for mapping them.
 #include <cstdio>
 
-#include "shell/command_line.h"
-#include "shell/report_command.h"
+#include "cli/command_line.h"
+#include "cli/report_command.h"
 #include "shell/window_app.h"
 
 extern "C" __attribute__((visibility("default"))) int SorvaneGuiMain(int argc, char** argv) {
