@@ -32,6 +32,7 @@ std::string UsageText() {
          "Shows where the space on a disk has gone, as a pie of the directory's entries.\n"
          "\n"
          "  --list              print the directory's entries, largest first, and exit\n"
+         "  --files             print the directory's own files, largest first, and exit\n"
          "  --free-space        with --list: show the drive's free space at its root\n"
          "  --report            print the report of the directory and exit\n"
          "  --pdf FILE          write the report as a one-page PDF and exit\n"
@@ -67,6 +68,8 @@ ParseResult ParseCommandLine(int argc, char** argv) {
         return {cl, {}};
       } else if (arg == "--list") {
         if (!setMode(RunMode::List)) return {std::nullopt, "sorvane: --list cannot be combined with another mode"};
+      } else if (arg == "--files") {
+        if (!setMode(RunMode::Files)) return {std::nullopt, "sorvane: --files cannot be combined with another mode"};
       } else if (arg == "--report") {
         if (!setMode(RunMode::Report)) return {std::nullopt, "sorvane: --report cannot be combined with another mode"};
       } else if (arg == "--pdf" || arg == "--screenshot") {

@@ -6,7 +6,7 @@
 
 namespace sorvane {
 
-enum class RunMode { Window, List, Report, Pdf, Screenshot, Help, Version };
+enum class RunMode { Window, List, Files, Report, Pdf, Screenshot, Help, Version };
 
 struct CommandLine {
   RunMode mode = RunMode::Window;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli/command_line.h"
+#include "cli/files_command.h"
 #include "cli/list_command.h"
 #include "usage/dir_fd.h"
 
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
       return 0;
     case RunMode::List:
       return RunListCommand(cl);
+    case RunMode::Files:
+      return RunFilesCommand(cl);
     default:
       return RunGui(argc, argv);
   }

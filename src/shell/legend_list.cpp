@@ -75,18 +75,29 @@ std::optional<std::string> LegendItemText(std::int32_t code, const UsageView& vi
   return entry->name;
 }
 
+std::optional<std::string> FilesLegendItemText(std::int32_t code, const UsageView& view) {
+  if (view.shown == nullptr) return std::nullopt;
+  if (view.shown->entryCount == 0) return kNoFilesText;
+  const std::int32_t position = CodePosition(code);
+  if (position < 0 || static_cast<std::size_t>(position) >= view.shown->order.size()) return std::nullopt;
+  return view.shown->order[static_cast<std::size_t>(position)]->name;
+}
+
 void LegendDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   if (!index.isValid() || context_.view == nullptr || (context_.rebuilding && context_.rebuilding())) return;
   const std::int32_t code = index.data(Qt::UserRole).toInt();
-  const std::optional<std::string> text = LegendItemText(code, *context_.view, *context_.labels);
+  const std::optional<std::string> text = context_.files ? FilesLegendItemText(code, *context_.view)
+                                                         : LegendItemText(code, *context_.view, *context_.labels);
   if (!text) return;
+  const bool swatch = context_.files ? context_.view->shown->entryCount != 0
+                                     : code != kRootItemCode && code != kParentItemCode;
   // No highlight and no focus frame: the legend only names the slices.
   const QRect r = option.rect;
   painter->save();
   painter->setClipRect(r);
   painter->setPen(option.palette.color(QPalette::Text));
   int textLeft = r.left();
-  if (code != kRootItemCode && code != kParentItemCode) {
+  if (swatch) {
     const Rgb c = code >= 0 ? PaletteColour(static_cast<std::size_t>(code)) : kWhite;
     painter->setPen(Qt::black);
     painter->setBrush(QColor(c.red, c.green, c.blue));
@@ -130,7 +141,7 @@ void LegendView::mousePressEvent(QMouseEvent* event) {
   pressing_ = false;
   // A click on the item that is already current chooses it again.
   const QModelIndex hit = indexAt(event->position().toPoint());
-  if (!changedDuringPress_ && hit.isValid() && event->button() == Qt::LeftButton)
+  if (chosen_ && !changedDuringPress_ && hit.isValid() && event->button() == Qt::LeftButton)
     chosen_(hit.data(Qt::UserRole).toInt());
 }
 
@@ -138,7 +149,7 @@ void LegendView::currentChanged(const QModelIndex& current, const QModelIndex& p
   QListView::currentChanged(current, previous);
   if (pressing_) changedDuringPress_ = true;
   // Tabbing into the list makes its first item current: that is no choice of the user's.
-  if (current.isValid() && !focusing_) {
+  if (chosen_ && current.isValid() && !focusing_) {
     const std::int32_t code = current.data(Qt::UserRole).toInt();
     // Navigation refills the model from the handler: leave the view's own bookkeeping first.
     QMetaObject::invokeMethod(this, [this, code] { chosen_(code); }, Qt::QueuedConnection);

@@ -36,16 +36,22 @@ class LegendModel : public QAbstractListModel, public LegendSink {
   bool resetting_ = false;
 };
 
-// What an item needs to find its text: the view it describes, the labels, and whether a
-// rebuild is replacing that view's entries right now.
+// What an item needs to find its text: the view it describes, the labels, whether a
+// rebuild is replacing that view's entries right now, and whether the list is the Files
+// window's (bare file names, and "No Files" for a directory without any).
 struct LegendContext {
   const UsageView* view = nullptr;
   const LabelSettings* labels = nullptr;
   std::function<bool()> rebuilding;
+  bool files = false;
 };
 
 // The text of a legend item, or nothing to draw (a position the shown index lacks).
 std::optional<std::string> LegendItemText(std::int32_t code, const UsageView& view, const LabelSettings& labels);
+
+// The same for the Files window's list.
+std::optional<std::string> FilesLegendItemText(std::int32_t code, const UsageView& view);
+inline constexpr const char* kNoFilesText = "No Files";
 
 class LegendDelegate : public QStyledItemDelegate {
  public:
@@ -63,10 +69,11 @@ class LegendDelegate : public QStyledItemDelegate {
   int extent_ = 100;
 };
 
-// The list widget: every click on an item, and every keyboard move, reports the item.
+// The list widget: every click on an item, and every keyboard move, reports the item to
+// chosen, when there is one.
 class LegendView : public QListView {
  public:
-  LegendView(QWidget* parent, std::function<void(std::int32_t)> chosen);
+  LegendView(QWidget* parent, std::function<void(std::int32_t)> chosen = {});
   void SetItemSize(int lineHeight, int extent);
 
  protected:

@@ -12,9 +12,11 @@
 #include "shell/chart_area.h"
 #include "shell/drive_box.h"
 #include "shell/drive_pictures.h"
+#include "shell/files_window.h"
 #include "shell/legend_list.h"
 #include "shell/progress_window.h"
 #include "shell/rebuild_runner.h"
+#include "usage/current_path.h"
 
 namespace sorvane {
 
@@ -40,6 +42,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, Settings& settings)
   metrics_ = ToLayoutMetrics(MeasureChartFont(*chartFont_, this));
   setWindowIcon(QIcon(QStringLiteral(":/sorvane_icon.xpm")));
   controller_.SetScanThreads(setup.scanThreads);
+  scanThreads_ = setup.scanThreads;
   controller_.SetStartPlace(setup.start.driveString, setup.start.currentPath);
   runner_ = std::make_unique<RebuildRunner>(controller_.Control(),
                                             [this](std::unique_ptr<RebuildJob> job) { RebuildFinished(std::move(job)); });
@@ -104,6 +107,7 @@ void MainWindow::ApplyFont() {
   chart_->SetChartFont(*chartFont_);
   legendView_->SetItemSize(metrics_.lineHeight, LegendExtent(metrics_));
   SetChartFont(driveBox_, chartFont_);
+  if (filesWindow_) filesWindow_->SetChartFont(*chartFont_, metrics_);
   Relayout(false);
   controller_.RequestRefresh();
   SaveChartFont(store_, settings_.chartLogFont);
@@ -161,7 +165,25 @@ void MainWindow::RebuildFinished(std::unique_ptr<RebuildJob> job) {
   chart_->update();
 }
 
-void MainWindow::OpenFilesWindow() {}
+FilesWindow* MainWindow::Files() const { return filesWindow_.data(); }
+
+void MainWindow::OpenFilesWindow() {
+  const MainState& state = controller_.State();
+  if (!filesWindow_) {
+    FilesWindowSetup setup;
+    setup.settings = &settings_;
+    setup.chartFont = *chartFont_;
+    setup.metrics = metrics_;
+    setup.scanThreads = scanThreads_;
+    setup.allocFailure = this;
+    filesWindow_ = new FilesWindow(setup, this);
+    filesWindow_->show();
+  } else {
+    filesWindow_->raise();
+    filesWindow_->activateWindow();
+  }
+  filesWindow_->ListDirectory(JoinDrivePath(state.driveString, state.filesPath));
+}
 
 void MainWindow::OpenProgress() {
   progress_ = std::make_unique<ProgressWindow>(controller_.Control(), this);

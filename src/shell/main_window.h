@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 
 #include "settings/chart_font_qt.h"
@@ -19,6 +20,7 @@ namespace sorvane {
 class ChartArea;
 class DriveBoxWidget;
 class DrivePictures;
+class FilesWindow;
 class LegendModel;
 class LegendView;
 class ProgressWindow;
@@ -47,6 +49,7 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   LegendModel* LegendCodes() const { return legend_.get(); }
   DriveBoxWidget* DriveCombo() const { return driveBox_; }
   ProgressWindow* Progress() const { return progress_.get(); }
+  FilesWindow* Files() const;
   const LayoutMetrics& Metrics() const { return metrics_; }
   // Rebuilds that have been adopted since the window was made.
   int RebuildsDone() const { return rebuildsDone_; }
@@ -91,6 +94,8 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   DriveBoxWidget* driveBox_ = nullptr;
   LegendView* legendView_ = nullptr;
   std::unique_ptr<ProgressWindow> progress_;
+  QPointer<FilesWindow> filesWindow_;  // at most one; it deletes itself when closed
+  unsigned scanThreads_ = 0;
   std::unique_ptr<RebuildRunner> runner_;
   DriveBox driveList_;
   int driveFieldHeight_ = 0;

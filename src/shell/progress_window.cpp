@@ -4,15 +4,39 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "usage/file_listing.h"
 #include "usage/scan_control.h"
 
 namespace sorvane {
 
-ProgressWindow::ProgressWindow(const ScanControl& control, QWidget* owner)
+namespace {
+
+QString StageText(int stage) {
+  switch (stage) {
+    case kReadingFiles: return QStringLiteral("Reading Files ...");
+    case kSortingFiles: return QStringLiteral("Sorting Files ...");
+    default: return {};
+  }
+}
+
+}  // namespace
+
+ProgressWindow::ProgressWindow(const ScanControl& control, QWidget* owner, ProgressKind kind)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint), control_(control) {
-  setWindowTitle(QStringLiteral("Sorvane: Status"));
   setModal(false);
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  connect(&timer_, &QTimer::timeout, this, &ProgressWindow::Poll);
+  timer_.start(150);
   auto* layout = new QVBoxLayout(this);
+  if (kind == ProgressKind::Files) {
+    setWindowTitle(QStringLiteral("Sorvane: File Status"));
+    status_ = new QLabel(StageText(kReadingFiles), this);
+    status_->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(status_);
+    setFixedWidth(fontMetrics().averageCharWidth() * 33);
+    return;
+  }
+  setWindowTitle(QStringLiteral("Sorvane: Status"));
   auto* heading = new QLabel(QStringLiteral("Reading Directory:"), this);
   heading->setAlignment(Qt::AlignHCenter);
   path_ = new QLabel(QStringLiteral(" "), this);
@@ -28,20 +52,27 @@ ProgressWindow::ProgressWindow(const ScanControl& control, QWidget* owner)
   layout->addWidget(path_);
   layout->addWidget(unreadable_);
   setFixedWidth(fontMetrics().averageCharWidth() * 50);
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  connect(&timer_, &QTimer::timeout, this, &ProgressWindow::Poll);
-  timer_.start(150);
 }
 
 ProgressWindow::~ProgressWindow() { QApplication::restoreOverrideCursor(); }
 
-void ProgressWindow::SetPath(const QString& path) { path_->setText(path); }
+void ProgressWindow::SetPath(const QString& path) {
+  if (path_ != nullptr) path_->setText(path);
+}
 
-QString ProgressWindow::PathText() const { return path_->text(); }
+QString ProgressWindow::PathText() const { return path_ != nullptr ? path_->text() : QString(); }
 
-QString ProgressWindow::UnreadableText() const { return unreadable_->isVisible() ? unreadable_->text() : QString(); }
+QString ProgressWindow::StatusText() const { return status_ != nullptr ? status_->text() : QString(); }
+
+QString ProgressWindow::UnreadableText() const {
+  return unreadable_ != nullptr && unreadable_->isVisible() ? unreadable_->text() : QString();
+}
 
 void ProgressWindow::Poll() {
+  if (status_ != nullptr) {
+    if (const QString text = StageText(control_.Stage()); !text.isEmpty()) status_->setText(text);
+    return;
+  }
   std::string path = control_.LastPath();
   if (!path.empty() && path != shownPath_) {
     SetPath(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));

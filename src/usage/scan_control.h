@@ -25,12 +25,15 @@ class ScanControl {
   // Directories that could not be opened or listed during the scan.
   std::uint64_t UnreadableDirs() const { return unreadable_.load(std::memory_order_relaxed); }
   std::uint64_t DirsEntered() const { return entered_.load(std::memory_order_relaxed); }
+  // The step a job of several steps has reached (its own numbering); 0 before the first.
+  int Stage() const { return stage_.load(std::memory_order_relaxed); }
 
   // Clears everything, Cancel included. Only while no scan runs with this control.
   void Reset() {
     cancelled_.store(false);
     unreadable_.store(0);
     entered_.store(0);
+    stage_.store(0);
     lastPublishNs_.store(0);
     std::lock_guard<std::mutex> lock(pathMutex_);
     lastPath_.clear();
@@ -39,6 +42,7 @@ class ScanControl {
   // Scanner side.
   void CountUnreadable() { unreadable_.fetch_add(1, std::memory_order_relaxed); }
   void CountEntered() { entered_.fetch_add(1, std::memory_order_relaxed); }
+  void SetStage(int stage) { stage_.store(stage, std::memory_order_relaxed); }
   // True at most every intervalNs: the caller then builds the path and publishes it.
   bool ClaimPublish(std::int64_t nowNs, std::int64_t intervalNs) {
     std::int64_t last = lastPublishNs_.load(std::memory_order_relaxed);
@@ -54,6 +58,7 @@ class ScanControl {
   std::atomic<bool> cancelled_{false};
   std::atomic<std::uint64_t> unreadable_{0};
   std::atomic<std::uint64_t> entered_{0};
+  std::atomic<int> stage_{0};
   std::atomic<std::int64_t> lastPublishNs_{0};
   mutable std::mutex pathMutex_;
   std::string lastPath_;  // guarded by pathMutex_

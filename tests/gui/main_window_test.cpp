@@ -20,23 +20,12 @@
 #include "shell/progress_window.h"
 #include "settings/settings_sections.h"
 #include "support/temp_tree.h"
+#include "window_waits.h"
 
 namespace sorvane {
 namespace {
 
-// Runs the event loop until the window has adopted `count` rebuilds and runs none.
-void WaitForRebuilds(MainWindow& window, int count) {
-  QElapsedTimer guard;
-  guard.start();
-  while ((window.RebuildsDone() < count || window.Controller().Rebuilding()) && guard.elapsed() < 60000) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);
-  }
-  ASSERT_GE(window.RebuildsDone(), count) << "no rebuild came";
-  // The paint that refills the legend.
-  window.Chart()->repaint();
-  QApplication::processEvents();
-}
+using test::WaitForRebuilds;
 
 std::vector<std::int32_t> LegendCodes(MainWindow& window) {
   std::vector<std::int32_t> codes;

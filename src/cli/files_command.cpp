@@ -1,0 +1,49 @@
+#include "cli/files_command.h"
+
+#include <cstdio>
+#include <string>
+
+#include "cli/headless_port.h"
+#include "usage/current_path.h"
+#include "usage/drives.h"
+#include "usage/files_controller.h"
+
+namespace sorvane {
+
+int RunFilesCommand(const CommandLine& cl) {
+  Settings settings;
+  ApplyCommandLine(cl, settings);
+  SystemDriveSource drives;
+  const StartResult start = StartDrive(cl.directory, drives);
+  if (!start.place) {
+    std::fprintf(stderr, "%s\n", start.error.c_str());
+    return 2;
+  }
+  ScanOptions options;
+  options.apparentSize = settings.apparentSize;
+  options.threads = cl.threads;
+  ScanControl control;
+  FilesController files;
+  files.SetDirectory(JoinDrivePath(start.place->driveString, start.place->currentPath));
+  std::unique_ptr<FilesJob> job = files.BeginScan(options);
+  FilesController::RunScan(*job, control);
+  if (files.FinishScan(std::move(job)) == OpStatus::OutOfMemory) {
+    std::fprintf(stderr, "%s\n", kAllocErrorText);
+    return 1;
+  }
+
+  const DirNode& shown = *files.View().shown;
+  std::string out;
+  for (const DirNode* entry : shown.order) {
+    out += std::to_string(entry->treeBytes);
+    out += '\t';
+    out += FsName(*entry);
+    out += '\n';
+  }
+  out += "total\t" + std::to_string(shown.treeBytes) + "\n";
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  ReportUnreadable(control.UnreadableDirs());
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+}  // namespace sorvane

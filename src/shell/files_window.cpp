@@ -1,0 +1,180 @@
+#include "shell/files_window.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+#include "chart/qpainter_canvas_qt.h"
+#include "shell/dialog_units.h"
+#include "shell/job_runner.h"
+#include "shell/legend_list.h"
+#include "shell/progress_window.h"
+
+namespace sorvane {
+namespace {
+
+// The window's template.
+constexpr DialogUnitRect kWindowRect{18, 18, 225, 135};
+constexpr DialogUnitRect kListRect{2, 14, 70, 80};            // 201
+constexpr DialogUnitRect kFilesInRect{2, 3, 26, 8};           // "Files in"
+constexpr DialogUnitRect kDirectoryRect{27, 3, 152, 8};       // 202
+constexpr DialogUnitRect kPieRect{73, 14, 150, 120};          // 203
+constexpr DialogUnitRect kOkRect{6, 102, 24, 14};             // 1
+
+void PaintWhite(QWidget* widget) {
+  widget->setAutoFillBackground(true);
+  QPalette white = widget->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  widget->setPalette(white);
+}
+
+}  // namespace
+
+FilesPieArea::FilesPieArea(const FilesController& controller, const Settings& settings, LegendModel& legend,
+                           QWidget* parent)
+    : QWidget(parent), controller_(controller), settings_(settings), legend_(legend) {
+  PaintWhite(this);
+}
+
+void FilesPieArea::paintEvent(QPaintEvent*) {
+  const UsageView& view = controller_.View();
+  if (view.shown == nullptr) {
+    geometry_ = {};
+    return;
+  }
+  // A directory without files keeps the list's single "No Files" item and draws nothing.
+  if (view.shown->entryCount == 0) {
+    geometry_ = {};
+    return;
+  }
+  QPainter painter(this);
+  painter.setFont(chartFont_);
+  QPainterCanvas canvas(painter);
+  const PieArea area{0, 0, width(), height()};
+  DrawPie(canvas, fillLegend_ ? &legend_ : nullptr, area, false, view, settings_.labels, geometry_);
+  fillLegend_ = false;
+}
+
+FilesWindow::FilesWindow(const FilesWindowSetup& setup, QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      settings_(*setup.settings),
+      scanThreads_(setup.scanThreads),
+      allocFailure_(setup.allocFailure),
+      legend_(std::make_unique<LegendModel>()) {
+  setAttribute(Qt::WA_DeleteOnClose);
+  setModal(false);
+  setWindowTitle(QStringLiteral("Sorvane: Files"));
+  PaintWhite(this);
+  runner_ = std::make_unique<JobRunner<FilesJob>>(control_, &FilesController::RunScan,
+                                                  [this](std::unique_ptr<FilesJob> job) { ScanFinished(std::move(job)); });
+
+  // Template order is tab order: the list, then the Ok button.
+  list_ = new LegendView(this);
+  auto* delegate = new LegendDelegate(
+      LegendContext{&controller_.View(), &settings_.labels, [this] { return controller_.Scanning(); }, true}, list_);
+  list_->setItemDelegate(delegate);
+  list_->setModel(legend_.get());
+  list_->setFocusPolicy(Qt::StrongFocus);
+
+  filesIn_ = new QLabel(QStringLiteral("Files in"), this);
+  directory_ = new QLabel(this);
+  directory_->setTextFormat(Qt::PlainText);
+  pie_ = new FilesPieArea(controller_, settings_, *legend_, this);
+
+  ok_ = new QPushButton(QStringLiteral("Ok"), this);
+  ok_->setDefault(true);
+  ok_->setAutoDefault(true);
+  connect(ok_, &QPushButton::clicked, this, &QWidget::close);
+  setTabOrder(list_, ok_);
+
+  SetChartFont(setup.chartFont, setup.metrics);
+  PlaceControls();
+  if (owner != nullptr) {
+    const QRect r = ToPixels(kWindowRect, MeasureDialogBaseUnits(fontMetrics()));
+    move(owner->mapToGlobal(QPoint(r.x(), r.y())));
+  }
+}
+
+FilesWindow::~FilesWindow() {
+  // The worker goes first: it may be filling a job that refers to nothing of the window,
+  // but its delivery would.
+  runner_.reset();
+}
+
+void FilesWindow::PlaceControls() {
+  const DialogBaseUnits font = MeasureDialogBaseUnits(fontMetrics());
+  const QRect window = ToPixels(kWindowRect, font);
+  setFixedSize(window.width(), window.height());
+  list_->setGeometry(ToPixels(kListRect, font));
+  filesIn_->setGeometry(ToPixels(kFilesInRect, font));
+  directory_->setGeometry(ToPixels(kDirectoryRect, font));
+  pie_->setGeometry(ToPixels(kPieRect, font));
+  ok_->setGeometry(ToPixels(kOkRect, font));
+}
+
+void FilesWindow::SetChartFont(const QFont& font, const LayoutMetrics& metrics) {
+  list_->setFont(font);
+  list_->SetItemSize(metrics.lineHeight, LegendExtent(metrics));
+  pie_->SetChartFont(font);
+  pie_->update();
+}
+
+void FilesWindow::ListDirectory(const std::string& directory) {
+  controller_.SetDirectory(directory);
+  directory_->setText(QString::fromUtf8(directory.data(), static_cast<qsizetype>(directory.size())));
+  if (runner_->Running()) {
+    // The listing in progress is dropped when it arrives; the new one starts then.
+    control_.Cancel();
+    return;
+  }
+  if (!scanQueued_) {
+    scanQueued_ = true;
+    QMetaObject::invokeMethod(this, [this] { StartPendingScan(); }, Qt::QueuedConnection);
+  }
+}
+
+void FilesWindow::StartPendingScan() {
+  scanQueued_ = false;
+  if (runner_->Running()) return;
+  ScanOptions options;
+  options.lowerCase = HasFlag(settings_.labels.flags, kLowerCase);
+  options.apparentSize = settings_.apparentSize;
+  options.threads = scanThreads_;
+  std::unique_ptr<FilesJob> job = controller_.BeginScan(options);
+  if (!job) return;
+  legend_->Clear();
+  pie_->update();
+  control_.Reset();
+  progress_ = std::make_unique<ProgressWindow>(control_, this, ProgressKind::Files);
+  progress_->show();
+  runner_->Start(std::move(job));
+}
+
+void FilesWindow::ScanFinished(std::unique_ptr<FilesJob> job) {
+  progress_.reset();
+  const OpStatus status = controller_.FinishScan(std::move(job));
+  if (status == OpStatus::Done) {
+    ++scansDone_;
+    if (controller_.View().shown->entryCount == 0) {
+      legend_->Append(0);  // its code is never read: the item reads "No Files"
+    } else {
+      pie_->RequestLegendFill();
+    }
+    pie_->update();
+  } else if (status == OpStatus::OutOfMemory && allocFailure_ != nullptr) {
+    allocFailure_->ReportAllocFailure();
+  }
+  if (controller_.ScanPending()) StartPendingScan();
+}
+
+void FilesWindow::keyPressEvent(QKeyEvent* event) {
+  // Esc leaves the window open; Enter still reaches the default button.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+}  // namespace sorvane

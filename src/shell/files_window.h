@@ -1,0 +1,105 @@
+#pragma once
+// "Sorvane: Files": the files lying directly in one directory as a pie of their own, with
+// a list of their names beside it. Modeless; the main window keeps at most one. It lists
+// the directory on a worker as soon as it is opened or given another directory; repaints
+// only redraw.
+
+#include <QDialog>
+#include <QFont>
+#include <memory>
+
+#include "chart/pie_chart.h"
+#include "settings/settings_records.h"
+#include "shell/main_layout.h"
+#include "usage/alloc_node.h"
+#include "usage/files_controller.h"
+#include "usage/scan_control.h"
+
+class QLabel;
+class QPushButton;
+
+namespace sorvane {
+
+class LegendModel;
+class LegendView;
+class ProgressWindow;
+template <class Job>
+class JobRunner;
+
+struct FilesWindowSetup {
+  const Settings* settings = nullptr;
+  QFont chartFont;
+  LayoutMetrics metrics;  // of the chart font
+  unsigned scanThreads = 0;
+  AllocFailureReporter* allocFailure = nullptr;  // told when a listing runs out of memory
+};
+
+class FilesPieArea;
+
+class FilesWindow : public QDialog {
+ public:
+  FilesWindow(const FilesWindowSetup& setup, QWidget* owner);
+  ~FilesWindow() override;
+
+  // Lists directory (the mount point joined with the Files-window path), dropping a
+  // listing in progress.
+  void ListDirectory(const std::string& directory);
+  void SetChartFont(const QFont& font, const LayoutMetrics& metrics);
+
+  const FilesController& Controller() const { return controller_; }
+  LegendModel* LegendCodes() const { return legend_.get(); }
+  LegendView* List() const { return list_; }
+  QLabel* DirectoryLine() const { return directory_; }
+  QPushButton* OkButton() const { return ok_; }
+  FilesPieArea* PieArea() const { return pie_; }
+  ProgressWindow* Progress() const { return progress_.get(); }
+  // Listings adopted since the window was made.
+  int ScansDone() const { return scansDone_; }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void StartPendingScan();
+  void ScanFinished(std::unique_ptr<FilesJob> job);
+  void PlaceControls();
+
+  const Settings& settings_;
+  unsigned scanThreads_;
+  AllocFailureReporter* allocFailure_;
+  FilesController controller_;
+  ScanControl control_;  // before the runner, which may still use it while it goes
+  std::unique_ptr<LegendModel> legend_;
+  std::unique_ptr<JobRunner<FilesJob>> runner_;
+  std::unique_ptr<ProgressWindow> progress_;
+  QLabel* filesIn_ = nullptr;
+  QLabel* directory_ = nullptr;
+  LegendView* list_ = nullptr;
+  FilesPieArea* pie_ = nullptr;
+  QPushButton* ok_ = nullptr;
+  int scansDone_ = 0;
+  bool scanQueued_ = false;
+};
+
+// Control 203: the drawing area of the Files window's pie.
+class FilesPieArea : public QWidget {
+ public:
+  FilesPieArea(const FilesController& controller, const Settings& settings, LegendModel& legend, QWidget* parent);
+  void SetChartFont(const QFont& font) { chartFont_ = font; }
+  // The next paint refills the list from the pie it draws.
+  void RequestLegendFill() { fillLegend_ = true; }
+  const PieGeometry& Geometry() const { return geometry_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  const FilesController& controller_;
+  const Settings& settings_;
+  LegendModel& legend_;
+  QFont chartFont_;
+  PieGeometry geometry_;
+  bool fillLegend_ = false;
+};
+
+}  // namespace sorvane

@@ -1,0 +1,225 @@
+// The Files window on the offscreen platform, opened from the main window over real trees.
+#include "shell/files_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+
+#include "chart/legend_sink.h"
+#include "settings/profile_store.h"
+#include "shell/legend_list.h"
+#include "shell/main_window.h"
+#include "shell/progress_window.h"
+#include "support/temp_tree.h"
+#include "usage/drives.h"
+#include "window_waits.h"
+
+namespace sorvane {
+namespace {
+
+class FilesWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The drive's own files: two of them; "leaf" has files but no subdirectory; "empty"
+    // has a subdirectory and no file.
+    tree.WriteFile("drive/top.bin", 100 * 1024);
+    tree.WriteFile("drive/.profile", 4 * 1024);
+    tree.WriteFile("drive/leaf/only.txt", 64 * 1024);
+    tree.WriteFile("drive/big/inner/a.bin", 2 * 1024 * 1024);
+    tree.WriteFile("drive/big/b.bin", 300 * 1024);
+    tree.MakeDir("drive/empty/sub");
+    drives.AddDrive(tree.Abs("drive"), kDriveFixed, "Data");
+  }
+
+  std::unique_ptr<MainWindow> Open(const std::string& currentPath = "/") {
+    MainWindowSetup setup{{tree.Abs("drive"), currentPath}, 2, &drives, &store};
+    auto window = std::make_unique<MainWindow>(setup, settings);
+    window->resize(700, 500);
+    window->show();
+    test::WaitForRebuilds(*window, 1);
+    return window;
+  }
+
+  static std::uint32_t PositionOf(MainWindow& window, const std::string& name) {
+    const UsageView& view = window.Controller().View();
+    for (std::size_t i = 0; i < view.shown->order.size(); ++i) {
+      const DirNode* entry = view.shown->order[i];
+      if (name == "<files>" ? entry == view.self : entry != view.self && entry->name == name)
+        return static_cast<std::uint32_t>(i);
+    }
+    ADD_FAILURE() << "no entry " << name;
+    return 0;
+  }
+
+  // Chooses the entry in the main window and waits until the Files window has listed it.
+  FilesWindow* OpenFiles(MainWindow& window, const std::string& name, int scans = 1) {
+    window.Controller().SelectEntry(PositionOf(window, name));
+    FilesWindow* files = window.Files();
+    if (files == nullptr) return nullptr;
+    EXPECT_TRUE(test::RunEventsUntil([&] { return files->ScansDone() >= scans && !files->Controller().Scanning(); }));
+    files->PieArea()->repaint();  // the paint that fills the list
+    QApplication::processEvents();
+    return files;
+  }
+
+  static std::vector<std::string> ListTexts(FilesWindow& files) {
+    std::vector<std::string> texts;
+    for (int row = 0; row < files.LegendCodes()->rowCount(); ++row)
+      texts.push_back(FilesLegendItemText(files.LegendCodes()->CodeAt(row), files.Controller().View()).value_or("?"));
+    return texts;
+  }
+
+  test::TempTree tree;
+  FixtureDriveSource drives;
+  ProfileStore store{tree.Abs("config/sorvane.ini")};
+  Settings settings;
+};
+
+TEST_F(FilesWindowTest, TheSelfEntryListsTheDirectorysOwnFiles) {
+  auto window = Open();
+  FilesWindow* files = OpenFiles(*window, "<files>");
+  ASSERT_NE(files, nullptr);
+  EXPECT_TRUE(files->isVisible());
+  EXPECT_EQ(files->windowTitle(), QStringLiteral("Sorvane: Files"));
+  EXPECT_EQ(files->DirectoryLine()->text().toStdString(), tree.Abs("drive") + "/");
+  EXPECT_EQ(ListTexts(*files), (std::vector<std::string>{"top.bin", ".profile"}));
+  // Two slices, largest first, no navigation items.
+  EXPECT_EQ(files->LegendCodes()->CodeAt(0), 0);
+  EXPECT_EQ(files->LegendCodes()->CodeAt(1), 1);
+  EXPECT_EQ(files->Controller().View().shown->entryCount, 2u);
+  EXPECT_GT(files->PieArea()->Geometry().radius, 0);
+  EXPECT_TRUE(files->OkButton()->isDefault());
+}
+
+TEST_F(FilesWindowTest, ALeafDirectoryWithBranchMarksListsItsFiles) {
+  settings.labels.flags |= kShowExpBranch;
+  auto window = Open();
+  FilesWindow* files = OpenFiles(*window, "leaf");
+  ASSERT_NE(files, nullptr);
+  EXPECT_EQ(files->DirectoryLine()->text().toStdString(), tree.Abs("drive") + "/leaf/");
+  EXPECT_EQ(ListTexts(*files), (std::vector<std::string>{"only.txt"}));
+  EXPECT_EQ(files->Controller().View().shown->entryCount, 1u);  // one slice for one file
+  EXPECT_EQ(window->Controller().State().currentPath, "/");     // the main window stays put
+}
+
+TEST_F(FilesWindowTest, ADirectoryWithoutFilesKeepsOneNoFilesItemAcrossRepaints) {
+  auto window = Open("/empty/");
+  FilesWindow* files = OpenFiles(*window, "<files>");
+  ASSERT_NE(files, nullptr);
+  for (int i = 0; i < 5; ++i) {
+    files->repaint();
+    files->PieArea()->repaint();
+    QApplication::processEvents();
+    EXPECT_EQ(ListTexts(*files), (std::vector<std::string>{"No Files"}));
+  }
+  EXPECT_EQ(files->PieArea()->Geometry().radius, 0);  // no pie
+  EXPECT_EQ(files->ScansDone(), 1);
+}
+
+TEST_F(FilesWindowTest, RepaintsRedrawWithoutListingAgain) {
+  auto window = Open();
+  FilesWindow* files = OpenFiles(*window, "<files>");
+  ASSERT_NE(files, nullptr);
+  for (int i = 0; i < 3; ++i) {
+    files->hide();
+    files->show();
+    files->repaint();
+    QApplication::processEvents();
+  }
+  EXPECT_EQ(files->ScansDone(), 1);
+  EXPECT_EQ(files->Controller().View().shown->entryCount, 2u);  // corrected once, not per paint
+  EXPECT_EQ(files->LegendCodes()->rowCount(), 2);
+}
+
+TEST_F(FilesWindowTest, OkAndEnterCloseEscDoesNot) {
+  auto window = Open();
+  QPointer<FilesWindow> files = OpenFiles(*window, "<files>");
+  ASSERT_TRUE(files);
+  QTest::keyClick(files.data(), Qt::Key_Escape);
+  QApplication::processEvents();
+  ASSERT_TRUE(files);
+  EXPECT_TRUE(files->isVisible());
+
+  QTest::keyClick(files.data(), Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_FALSE(files);  // closed and gone
+  EXPECT_EQ(window->Files(), nullptr);
+
+  // Reopening makes a fresh window, which lists again.
+  files = OpenFiles(*window, "<files>");
+  ASSERT_TRUE(files);
+  EXPECT_EQ(files->ScansDone(), 1);
+  QTest::mouseClick(files->OkButton(), Qt::LeftButton);
+  QApplication::processEvents();
+  EXPECT_FALSE(files);
+
+  files = OpenFiles(*window, "<files>");
+  ASSERT_TRUE(files);
+  files->close();  // the window's own close button
+  QApplication::processEvents();
+  EXPECT_FALSE(files);
+}
+
+TEST_F(FilesWindowTest, TabMovesBetweenTheListAndOk) {
+  auto window = Open();
+  FilesWindow* files = OpenFiles(*window, "<files>");
+  ASSERT_NE(files, nullptr);
+  files->activateWindow();
+  files->List()->setFocus();
+  QApplication::processEvents();
+  EXPECT_TRUE(files->List()->hasFocus());
+  QTest::keyClick(files->List(), Qt::Key_Tab);
+  EXPECT_TRUE(files->OkButton()->hasFocus());
+  QTest::keyClick(files->OkButton(), Qt::Key_Tab);
+  EXPECT_TRUE(files->List()->hasFocus());
+}
+
+TEST_F(FilesWindowTest, ANewChoiceWhileOpenListsTheNewDirectory) {
+  settings.labels.flags |= kShowExpBranch;
+  auto window = Open();
+  FilesWindow* files = OpenFiles(*window, "<files>");
+  ASSERT_NE(files, nullptr);
+  FilesWindow* again = OpenFiles(*window, "leaf", 2);
+  EXPECT_EQ(again, files);  // the same window follows the choice
+  EXPECT_EQ(files->DirectoryLine()->text().toStdString(), tree.Abs("drive") + "/leaf/");
+  EXPECT_EQ(ListTexts(*files), (std::vector<std::string>{"only.txt"}));
+}
+
+TEST_F(FilesWindowTest, ClosingDuringALongListingCancelsIt) {
+  test::TempTree many(test::MemoryBackedBase());
+  many.MakeEmptyFiles("drive", "f", 60000);
+  drives.AddDrive(many.Abs("drive"), kDriveFixed, "Many");
+  MainWindowSetup setup{{many.Abs("drive"), "/"}, 1, &drives, &store};
+  MainWindow window(setup, settings);
+  window.show();
+  test::WaitForRebuilds(window, 1);
+  window.Controller().SelectEntry(0);  // the self entry: the drive holds only files
+  QPointer<FilesWindow> files = window.Files();
+  ASSERT_TRUE(files);
+  ASSERT_TRUE(test::RunEventsUntil([&] { return files->Controller().Scanning(); }));
+  ASSERT_NE(files->Progress(), nullptr);
+  EXPECT_EQ(files->Progress()->windowTitle(), QStringLiteral("Sorvane: File Status"));
+  files->close();  // joins the worker, which stops at its next file
+  QApplication::processEvents();
+  EXPECT_FALSE(files);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  // Nothing is left to arrive at the destroyed window.
+  for (int i = 0; i < 20; ++i) QApplication::processEvents();
+}
+
+TEST_F(FilesWindowTest, TheListTakesANewChartFont) {
+  auto window = Open();
+  FilesWindow* files = OpenFiles(*window, "<files>");
+  ASSERT_NE(files, nullptr);
+  settings.chartLogFont.height = -40;
+  window->ApplyFont();
+  EXPECT_EQ(files->List()->font().pixelSize(), 40);
+  EXPECT_EQ(files->List()->sizeHintForRow(0), window->Metrics().lineHeight);
+}
+
+}  // namespace
+}  // namespace sorvane

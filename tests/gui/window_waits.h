@@ -1,0 +1,36 @@
+#pragma once
+// Waiting for the windows' scans on the offscreen platform.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <functional>
+
+#include "shell/chart_area.h"
+#include "shell/main_window.h"
+
+namespace sorvane::test {
+
+// Runs the event loop until done() holds or a minute has passed; false on the timeout.
+inline bool RunEventsUntil(const std::function<bool()>& done) {
+  QElapsedTimer guard;
+  guard.start();
+  while (!done() && guard.elapsed() < 60000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+  return done();
+}
+
+// Runs the event loop until the window has adopted `count` rebuilds and runs none, then
+// paints the chart, which refills the legend.
+inline void WaitForRebuilds(MainWindow& window, int count) {
+  RunEventsUntil([&] { return window.RebuildsDone() >= count && !window.Controller().Rebuilding(); });
+  ASSERT_GE(window.RebuildsDone(), count) << "no rebuild came";
+  window.Chart()->repaint();
+  QApplication::processEvents();
+}
+
+}  // namespace sorvane::test
