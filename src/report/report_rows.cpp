@@ -41,7 +41,7 @@ std::string SizePart(std::uint64_t size, double percentage, std::string_view nam
 
 std::string LargestFilePart(const DirNode& entry, const ReportUnit& unit) {
   if (entry.largestName.empty()) return "  (none)";
-  const std::string name = PadRight(DisplayText(entry.largestName), kNameWidth);
+  const std::string name = PadRight(DisplayText(entry.largestName.str()), kNameWidth);
   if (entry.largestBytes > kBytesPerMegabyte)
     return "  " + name +
            PrintfText(" (%.1f%c)", static_cast<double>(entry.largestBytes) / unit.divisor, unit.letter);

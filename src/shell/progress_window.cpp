@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "shell/dialog_units.h"
 #include "usage/file_listing.h"
 #include "usage/scan_control.h"
 
@@ -33,7 +34,7 @@ ProgressWindow::ProgressWindow(const ScanControl& control, QWidget* owner, Progr
     status_ = new QLabel(StageText(kReadingFiles), this);
     status_->setAlignment(Qt::AlignHCenter);
     layout->addWidget(status_);
-    setFixedWidth(fontMetrics().averageCharWidth() * 33);
+    setFixedWidth(ToPixels(DialogUnitRect{0, 0, 131, 18}, MeasureDialogBaseUnits(fontMetrics())).width());
     return;
   }
   setWindowTitle(QStringLiteral("Sorvane: Status"));

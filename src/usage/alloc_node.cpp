@@ -15,7 +15,6 @@ void UsageView::Clear() {
 
 void AppendChild(DirNode& parent, DirNode& child) {
   child.parent = &parent;
-  child.prev = parent.lastChild;
   child.next = nullptr;
   if (parent.firstChild == nullptr) parent.firstChild = &child;
   if (parent.lastChild != nullptr) parent.lastChild->next = &child;

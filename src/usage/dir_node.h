@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "usage/compact_fields.h"
+
 namespace sorvane {
 
 // Name of the pseudo child that stands for a drive's free space.
@@ -15,15 +17,15 @@ inline constexpr const char* kRootName = "/";
 
 // One directory, one file (files view only), or the free space of a drive.
 // Only directories are records in the main view: a tree of 500,000 files in 20,000
-// directories costs 20,000 of these.
+// directories costs 20,000 of these. The files view has one per file, so a record stays
+// at 120 bytes and its name: 128 with the allocator's word.
 struct DirNode {
   DirNode* next = nullptr;        // next sibling in the parent's child list
-  DirNode* prev = nullptr;
   DirNode* firstChild = nullptr;
   DirNode* lastChild = nullptr;   // new children are appended here
   DirNode* parent = nullptr;      // none for a root
   // Entries sorted by size, largest first; built for the shown node only, empty elsewhere.
-  std::vector<DirNode*> order;
+  OrderIndex order;
   // Directory: subdirectory records + 1 (self entry) + 1 at a root with a free-space entry.
   // Files root: file entries + 1, or 0 without files. File and free-space entries: 0.
   std::uint32_t entryCount = 0;
@@ -31,16 +33,16 @@ struct DirNode {
   // the name alone cannot tell them apart.
   bool freeSpace = false;
   std::string name;               // as shown: lowered when LowerCase was on at scan time
-  std::string fsName;             // the listing's bytes when they differ from name, else empty
+  OptionalName fsName;            // the listing's bytes when they differ from name, else empty
   std::uint64_t ownBytes = 0;     // files directly in it (and its own blocks); file size; free bytes
   std::uint64_t treeBytes = 0;    // ownBytes + treeBytes of every child
-  std::string largestName;        // first-listed largest file directly in it; empty if none > 0
+  OptionalName largestName;       // first-listed largest file directly in it; empty if none > 0
   std::uint64_t largestBytes = 0;
 };
 
 // The name that reaches the entry on disk: the listing's own bytes.
 inline const std::string& FsName(const DirNode& node) {
-  return node.fsName.empty() ? node.name : node.fsName;
+  return node.fsName.empty() ? node.name : node.fsName.str();
 }
 
 inline bool IsFreeSpaceEntry(const DirNode& node) { return node.freeSpace; }
@@ -60,6 +62,8 @@ struct UsageView {
   // Releases the tree and clears every reference.
   void Clear();
 };
+
+static_assert(sizeof(void*) != 8 || sizeof(DirNode) <= 120, "a record grew past 120 bytes");
 
 // Appends child behind parent's last child and makes parent its parent.
 void AppendChild(DirNode& parent, DirNode& child);

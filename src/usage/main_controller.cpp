@@ -79,8 +79,7 @@ void MainController::RunRebuild(RebuildJob& job, ScanControl& control) {
       DirNode* free = MakeFreeSpaceEntry(job.freeSpace.freeBytes);
       free->parent = root;
       free->next = root->firstChild;
-      if (root->firstChild != nullptr) root->firstChild->prev = free;
-      else root->lastChild = free;
+      if (root->firstChild == nullptr) root->lastChild = free;
       root->firstChild = free;
       root->treeBytes = AddBytes(root->treeBytes, free->ownBytes);
       root->entryCount += 1;

@@ -116,7 +116,6 @@ OpStatus BuildOrder(UsageView& view, bool withSelf) {
     return OpStatus::Done;
   } catch (const std::bad_alloc&) {
     shown.order.clear();
-    shown.order.shrink_to_fit();
     return OpStatus::OutOfMemory;
   }
 }

@@ -112,13 +112,11 @@ ExpectedDir ReferenceWalk(const std::string& path, bool apparentSize) {
 namespace {
 
 void ExpectLinks(const DirNode& dir, const std::string& where) {
-  const DirNode* prev = nullptr;
+  const DirNode* last = nullptr;
   std::uint32_t subdirs = 0;
-  for (const DirNode* c = dir.firstChild; c != nullptr; prev = c, c = c->next, ++subdirs) {
+  for (const DirNode* c = dir.firstChild; c != nullptr; last = c, c = c->next, ++subdirs)
     EXPECT_EQ(c->parent, &dir) << where;
-    EXPECT_EQ(c->prev, prev) << where;
-  }
-  EXPECT_EQ(dir.lastChild, prev) << where;
+  EXPECT_EQ(dir.lastChild, last) << where;
   EXPECT_EQ(dir.entryCount, subdirs + 1) << where;
 }
 
