@@ -5,6 +5,7 @@
 
 #include <QFont>
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 
 #include "settings/chart_font_qt.h"
@@ -19,8 +20,11 @@ namespace sorvane {
 class ChartArea;
 class DriveBoxWidget;
 class DrivePictures;
+class HelpWindow;
+class LabelOptionsDialog;
 class LegendModel;
 class LegendView;
+class PrintOptionsDialog;
 class ProgressWindow;
 class RebuildRunner;
 
@@ -59,6 +63,10 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   void SaveWindowPosition();
   // The drive box chose the item at index.
   void DriveChosen(int index);
+  // The options dialogs and the help window while they are open, else null.
+  LabelOptionsDialog* OptionsDialog() const;
+  PrintOptionsDialog* PrintOptions() const;
+  HelpWindow* Help() const;
 
   void Invalidate() override;
   void OpenFilesWindow() override;
@@ -72,6 +80,9 @@ class MainWindow : public QMainWindow, public MainWindowPort {
 
  private:
   void BuildMenu();
+  void OpenLabellingOptions();
+  void OpenPrintOptions();
+  void ShowHelp();
   void Relayout(bool widenLegend);
   void StartPendingRebuild();
   void RebuildFinished(std::unique_ptr<RebuildJob> job);
@@ -91,6 +102,9 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   DriveBoxWidget* driveBox_ = nullptr;
   LegendView* legendView_ = nullptr;
   std::unique_ptr<ProgressWindow> progress_;
+  QPointer<LabelOptionsDialog> optionsDialog_;
+  QPointer<PrintOptionsDialog> printOptionsDialog_;
+  QPointer<HelpWindow> helpWindow_;
   std::unique_ptr<RebuildRunner> runner_;
   DriveBox driveList_;
   int driveFieldHeight_ = 0;
