@@ -123,6 +123,18 @@ QButtonGroup* TemplateDialog::GroupOf(int id) const {
   return it == groups_.end() ? nullptr : it->second;
 }
 
+void TemplateDialog::ShowFlagBoxes(std::span<const FlagBox> boxes, std::uint16_t flags) const {
+  for (const FlagBox& box : boxes) Button(box.id)->setChecked((flags & box.bit) != 0);
+}
+
+void TemplateDialog::TrackFlagBoxes(std::span<const FlagBox> boxes, std::uint16_t& flags) {
+  for (const FlagBox& box : boxes) {
+    connect(Button(box.id), &QAbstractButton::clicked, this, [&flags, bit = box.bit](bool checked) {
+      flags = static_cast<std::uint16_t>(checked ? (flags | bit) : (flags & ~bit));
+    });
+  }
+}
+
 void TemplateDialog::showEvent(QShowEvent* event) {
   if (!placed_ && parentWidget() != nullptr) {
     placed_ = true;

@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <QFont>
 #include <QRect>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <span>
@@ -54,6 +55,12 @@ struct DialogTemplate {
   std::span<const ControlTemplate> controls;
 };
 
+// A check box that stands for one bit of a settings record's flags.
+struct FlagBox {
+  int id;
+  std::uint16_t bit;
+};
+
 // Pixels per four horizontal and per eight vertical dialog units.
 struct DialogBaseUnits {
   int x;
@@ -83,6 +90,11 @@ class TemplateDialog : public QDialog {
   // The exclusive group that holds radio button id, whose ids are the controls' ids.
   QButtonGroup* GroupOf(int id) const;
   const DialogBaseUnits& BaseUnits() const { return units_; }
+
+  // Checks each box whose bit is set in flags and clears the others.
+  void ShowFlagBoxes(std::span<const FlagBox> boxes, std::uint16_t flags) const;
+  // From now on a click on a box sets or clears its bit in flags, which must outlive the dialog.
+  void TrackFlagBoxes(std::span<const FlagBox> boxes, std::uint16_t& flags);
 
  protected:
   // The template's position, taken from the owner once the window is about to show.

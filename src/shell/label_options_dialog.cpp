@@ -38,10 +38,6 @@ constexpr ControlTemplate kControls[] = {
     {kIdDefaults, K::PushButton, "Defaults", 163, 185, 32, 14, kTab},
 };
 
-struct FlagBox {
-  int id;
-  std::uint16_t bit;
-};
 constexpr std::array<FlagBox, 4> kFlagBoxes{{
     {kIdLabelPie, kLabelPie},
     {kIdShowExpBranch, kShowExpBranch},
@@ -72,11 +68,7 @@ LabelOptionsDialog::LabelOptionsDialog(LabelSettings& labels, ProfileStore& stor
       working_(labels) {
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);
-  for (const FlagBox& box : kFlagBoxes) {
-    connect(Button(box.id), &QAbstractButton::clicked, this, [this, bit = box.bit](bool checked) {
-      working_.flags = checked ? (working_.flags | bit) : (working_.flags & ~bit);
-    });
-  }
+  TrackFlagBoxes(kFlagBoxes, working_.flags);
   for (const ChoiceGroup& choice : kChoiceGroups) {
     connect(GroupOf(choice.firstId), &QButtonGroup::idClicked, this,
             [this, field = choice.field](int id) { working_.*field = static_cast<std::uint16_t>(id); });
@@ -89,7 +81,7 @@ LabelOptionsDialog::LabelOptionsDialog(LabelSettings& labels, ProfileStore& stor
 }
 
 void LabelOptionsDialog::ShowLabelChoices(const LabelSettings& record) {
-  for (const FlagBox& box : kFlagBoxes) Button(box.id)->setChecked(HasFlag(record.flags, box.bit));
+  ShowFlagBoxes(kFlagBoxes, record.flags);
   for (const ChoiceGroup& choice : kChoiceGroups)
     if (QAbstractButton* chosen = GroupOf(choice.firstId)->button(record.*(choice.field))) chosen->setChecked(true);
 }

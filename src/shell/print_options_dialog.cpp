@@ -33,10 +33,6 @@ constexpr ControlTemplate kControls[] = {
 // Where a refused number is explained: the free corner right of "All", above the buttons.
 constexpr int kMessageX = 66, kMessageY = 102, kMessageWidth = 124, kMessageHeight = 10;
 
-struct FlagBox {
-  int id;
-  std::uint16_t bit;
-};
 constexpr std::array<FlagBox, 2> kFlagBoxes{{{kIdShowLargeTree, kShowLargeTree}, {kIdFileInTree, kFileInTree}}};
 
 // Each radio pair: the button that sets its bit, the one that clears it.
@@ -103,10 +99,7 @@ PrintOptionsDialog::PrintOptionsDialog(PrintSettings& print, ProfileStore& store
   message_->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   message_->setGeometry(DialogUnitsToPixels(BaseUnits(), kMessageX, kMessageY, kMessageWidth, kMessageHeight));
 
-  for (const FlagBox& box : kFlagBoxes) {
-    connect(Button(box.id), &QAbstractButton::clicked, this,
-            [this, bit = box.bit](bool checked) { working_.flags = WithBit(working_.flags, bit, checked); });
-  }
+  TrackFlagBoxes(kFlagBoxes, working_.flags);
   for (const FlagPair& pair : kFlagPairs) {
     connect(GroupOf(pair.setId), &QButtonGroup::idClicked, this,
             [this, pair](int id) { working_.flags = WithBit(working_.flags, pair.bit, id == pair.setId); });
@@ -121,7 +114,7 @@ PrintOptionsDialog::PrintOptionsDialog(PrintSettings& print, ProfileStore& store
 QString PrintOptionsDialog::Message() const { return message_->text(); }
 
 void PrintOptionsDialog::ShowPrintChoices(const PrintSettings& record) {
-  for (const FlagBox& box : kFlagBoxes) Button(box.id)->setChecked(HasFlag(record.flags, box.bit));
+  ShowFlagBoxes(kFlagBoxes, record.flags);
   for (const FlagPair& pair : kFlagPairs)
     Button(HasFlag(record.flags, pair.bit) ? pair.setId : pair.clearId)->setChecked(true);
   for (const LimitField& limit : kLimitFields) Field(limit.id)->setText(QString::number(record.*(limit.value)));
