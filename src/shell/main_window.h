@@ -21,8 +21,11 @@ class ChartArea;
 class DriveBoxWidget;
 class DrivePictures;
 class FilesWindow;
+class HelpWindow;
+class LabelOptionsDialog;
 class LegendModel;
 class LegendView;
+class PrintOptionsDialog;
 class ProgressWindow;
 class RebuildRunner;
 
@@ -62,6 +65,10 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   void SaveWindowPosition();
   // The drive box chose the item at index.
   void DriveChosen(int index);
+  // The options dialogs and the help window while they are open, else null.
+  LabelOptionsDialog* OptionsDialog() const;
+  PrintOptionsDialog* PrintOptions() const;
+  HelpWindow* Help() const;
 
   void Invalidate() override;
   void OpenFilesWindow() override;
@@ -75,6 +82,9 @@ class MainWindow : public QMainWindow, public MainWindowPort {
 
  private:
   void BuildMenu();
+  void OpenLabellingOptions();
+  void OpenPrintOptions();
+  void ShowHelp();
   void Relayout(bool widenLegend);
   void StartPendingRebuild();
   void RebuildFinished(std::unique_ptr<RebuildJob> job);
@@ -96,6 +106,9 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   std::unique_ptr<ProgressWindow> progress_;
   QPointer<FilesWindow> filesWindow_;  // at most one; it deletes itself when closed
   unsigned scanThreads_ = 0;
+  QPointer<LabelOptionsDialog> optionsDialog_;
+  QPointer<PrintOptionsDialog> printOptionsDialog_;
+  QPointer<HelpWindow> helpWindow_;
   std::unique_ptr<RebuildRunner> runner_;
   DriveBox driveList_;
   int driveFieldHeight_ = 0;

@@ -1,7 +1,11 @@
 // The main window's menu and the commands behind it.
 #include <QMenuBar>
 
+#include "shell/about_box.h"
+#include "shell/help_window.h"
+#include "shell/label_options_dialog.h"
 #include "shell/main_window.h"
+#include "shell/print_options_dialog.h"
 #include "shell/rebuild_runner.h"
 
 namespace sorvane {
@@ -28,16 +32,52 @@ void MainWindow::BuildMenu() {
   });
 
   QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
-  options->addAction(QStringLiteral("&Labelling..."));
+  options->addAction(QStringLiteral("&Labelling..."), this, [this] { OpenLabellingOptions(); });
   options->addAction(QStringLiteral("&Font..."), this, [this] {
     if (ChooseChartFont(this, settings_.chartLogFont)) ApplyFont();
   });
-  options->addAction(QStringLiteral("Printing..."));
+  options->addAction(QStringLiteral("Printing..."), this, [this] { OpenPrintOptions(); });
   options->addAction(QStringLiteral("&Save Windows Position!"), this, [this] { SaveWindowPosition(); });
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
-  help->addAction(QStringLiteral("&Contents"));
-  help->addAction(QStringLiteral("&About..."));
+  help->addAction(QStringLiteral("&Contents"), this, [this] { ShowHelp(); });
+  help->addAction(QStringLiteral("&About..."), this, [this] { ShowAboutBox(this); });
 }
+
+// An open dialog is brought to the front rather than opened twice. A closed one may still
+// wait for its deletion.
+template <typename Window>
+static bool RaiseIfOpen(const QPointer<Window>& window) {
+  if (!window || !window->isVisible()) return false;
+  window->raise();
+  window->activateWindow();
+  return true;
+}
+
+void MainWindow::OpenLabellingOptions() {
+  if (!RaiseIfOpen(optionsDialog_)) {
+    optionsDialog_ = new LabelOptionsDialog(settings_.labels, store_, this);
+    optionsDialog_->show();
+  }
+  // Whether or not it was open already, the command rebuilds the chart; the dialog's Ok
+  // itself repaints nothing.
+  controller_.RequestRefresh();
+}
+
+void MainWindow::OpenPrintOptions() {
+  if (RaiseIfOpen(printOptionsDialog_)) return;
+  printOptionsDialog_ = new PrintOptionsDialog(settings_.print, store_, this);
+  printOptionsDialog_->show();
+}
+
+void MainWindow::ShowHelp() {
+  if (RaiseIfOpen(helpWindow_)) return;
+  helpWindow_ = new HelpWindow(this);
+  helpWindow_->show();
+}
+
+LabelOptionsDialog* MainWindow::OptionsDialog() const { return optionsDialog_; }
+PrintOptionsDialog* MainWindow::PrintOptions() const { return printOptionsDialog_; }
+HelpWindow* MainWindow::Help() const { return helpWindow_; }
 
 }  // namespace sorvane
