@@ -33,12 +33,17 @@ int RunFilesCommand(const CommandLine& cl) {
   }
 
   const DirNode& shown = *files.View().shown;
+  // Written in pieces: the lines of a million files would double the memory of the run.
   std::string out;
   for (const DirNode* entry : shown.order) {
     out += std::to_string(entry->treeBytes);
     out += '\t';
     out += FsName(*entry);
     out += '\n';
+    if (out.size() >= 64 * 1024) {
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      out.clear();
+    }
   }
   out += "total\t" + std::to_string(shown.treeBytes) + "\n";
   std::fwrite(out.data(), 1, out.size(), stdout);

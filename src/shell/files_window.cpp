@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "chart/qpainter_canvas_qt.h"
-#include "shell/dialog_units.h"
+#include "shell/dialog_template.h"
 #include "shell/job_runner.h"
 #include "shell/legend_list.h"
 #include "shell/progress_window.h"
@@ -14,13 +14,20 @@
 namespace sorvane {
 namespace {
 
-// The window's template.
+// The window's template, in dialog units.
+struct DialogUnitRect {
+  int x, y, width, height;
+};
 constexpr DialogUnitRect kWindowRect{18, 18, 225, 135};
-constexpr DialogUnitRect kListRect{2, 14, 70, 80};            // 201
-constexpr DialogUnitRect kFilesInRect{2, 3, 26, 8};           // "Files in"
-constexpr DialogUnitRect kDirectoryRect{27, 3, 152, 8};       // 202
-constexpr DialogUnitRect kPieRect{73, 14, 150, 120};          // 203
-constexpr DialogUnitRect kOkRect{6, 102, 24, 14};             // 1
+constexpr DialogUnitRect kListRect{2, 14, 70, 80};       // 201
+constexpr DialogUnitRect kFilesInRect{2, 3, 26, 8};      // "Files in"
+constexpr DialogUnitRect kDirectoryRect{27, 3, 152, 8};  // 202
+constexpr DialogUnitRect kPieRect{73, 14, 150, 120};     // 203
+constexpr DialogUnitRect kOkRect{6, 102, 24, 14};        // 1
+
+QRect ToPixels(const DialogUnitRect& r, const DialogBaseUnits& units) {
+  return DialogUnitsToPixels(units, r.x, r.y, r.width, r.height);
+}
 
 void PaintWhite(QWidget* widget) {
   widget->setAutoFillBackground(true);
@@ -91,7 +98,7 @@ FilesWindow::FilesWindow(const FilesWindowSetup& setup, QWidget* owner)
   SetChartFont(setup.chartFont, setup.metrics);
   PlaceControls();
   if (owner != nullptr) {
-    const QRect r = ToPixels(kWindowRect, MeasureDialogBaseUnits(fontMetrics()));
+    const QRect r = ToPixels(kWindowRect, BaseUnitsOf(font()));
     move(owner->mapToGlobal(QPoint(r.x(), r.y())));
   }
 }
@@ -103,14 +110,14 @@ FilesWindow::~FilesWindow() {
 }
 
 void FilesWindow::PlaceControls() {
-  const DialogBaseUnits font = MeasureDialogBaseUnits(fontMetrics());
-  const QRect window = ToPixels(kWindowRect, font);
+  const DialogBaseUnits units = BaseUnitsOf(font());
+  const QRect window = ToPixels(kWindowRect, units);
   setFixedSize(window.width(), window.height());
-  list_->setGeometry(ToPixels(kListRect, font));
-  filesIn_->setGeometry(ToPixels(kFilesInRect, font));
-  directory_->setGeometry(ToPixels(kDirectoryRect, font));
-  pie_->setGeometry(ToPixels(kPieRect, font));
-  ok_->setGeometry(ToPixels(kOkRect, font));
+  list_->setGeometry(ToPixels(kListRect, units));
+  filesIn_->setGeometry(ToPixels(kFilesInRect, units));
+  directory_->setGeometry(ToPixels(kDirectoryRect, units));
+  pie_->setGeometry(ToPixels(kPieRect, units));
+  ok_->setGeometry(ToPixels(kOkRect, units));
 }
 
 void FilesWindow::SetChartFont(const QFont& font, const LayoutMetrics& metrics) {

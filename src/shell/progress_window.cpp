@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "shell/dialog_units.h"
+#include "shell/dialog_template.h"
 #include "usage/file_listing.h"
 #include "usage/scan_control.h"
 
@@ -34,7 +34,7 @@ ProgressWindow::ProgressWindow(const ScanControl& control, QWidget* owner, Progr
     status_ = new QLabel(StageText(kReadingFiles), this);
     status_->setAlignment(Qt::AlignHCenter);
     layout->addWidget(status_);
-    setFixedWidth(ToPixels(DialogUnitRect{0, 0, 131, 18}, MeasureDialogBaseUnits(fontMetrics())).width());
+    setFixedWidth(DialogUnitsToPixels(BaseUnitsOf(font()), 0, 0, 131, 18).width());
     return;
   }
   setWindowTitle(QStringLiteral("Sorvane: Status"));

@@ -9,8 +9,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <deque>
 #include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "usage/alloc_node.h"
@@ -33,23 +35,28 @@ struct linux_dirent64 {
 constexpr std::size_t kSplitThreshold = 4096;
 constexpr std::size_t kChunk = 1024;
 
-// The names of one listing, packed: offset i is where name i starts, each ends in NUL.
-struct Listing {
-  std::string bytes;
-  std::vector<std::uint32_t> offsets;
-  const char* Name(std::size_t i) const { return bytes.data() + offsets[i]; }
+// Records read from the listing and not yet in the tree, in listing order. They are
+// released with the listing unless Release hands them over.
+class PendingFiles {
+ public:
+  PendingFiles() = default;
+  PendingFiles(const PendingFiles&) = delete;
+  PendingFiles& operator=(const PendingFiles&) = delete;
+  ~PendingFiles() {
+    for (DirNode* node : nodes) delete node;
+  }
+  std::deque<DirNode*> Release() { return std::exchange(nodes, {}); }
+
+  // A deque: it grows without the copy (and the twice-sized moment) of a vector.
+  std::deque<DirNode*> nodes;
 };
 
-enum class Kind : std::uint8_t { Unknown, Directory, File, Gone };
+// Set on a pending record that turned out not to be a file, or to be gone.
+constexpr std::uint32_t kNotAFile = 1;
 
-struct Stat {
-  std::uint64_t bytes = 0;
-  Kind kind = Kind::Unknown;
-};
-
-// Reads every name but "." and ".."; names the listing already marks as directories are
-// left out, so they cost no statx. False when the listing failed part-way.
-bool ReadNames(int fd, Listing& listing, const ScanControl& control) {
+// A record for every name but "." and ".."; names the listing already marks as
+// directories are left out, so they cost no statx. False when the listing failed part-way.
+bool ReadNames(int fd, PendingFiles& pending, bool lowerCase, const ScanControl& control) {
   std::vector<char> buffer(64 * 1024);
   for (;;) {
     long got;
@@ -64,47 +71,51 @@ bool ReadNames(int fd, Listing& listing, const ScanControl& control) {
       const char* name = entry->d_name;
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
       if (entry->d_type == DT_DIR) continue;
-      listing.offsets.push_back(static_cast<std::uint32_t>(listing.bytes.size()));
-      listing.bytes.append(name);
-      listing.bytes.push_back('\0');
+      pending.nodes.push_back(nullptr);
+      DirNode* file = pending.nodes.back() = AllocNode();
+      if (lowerCase) {
+        file->name = LowerName(name);
+        if (file->name != name) file->fsName = name;
+      } else {
+        file->name = name;
+      }
     }
   }
 }
 
-// Stats names [from, to) of the listing into stats; false when a file could not be
-// stat'ed for another reason than being gone.
-bool StatRange(int fd, const Listing& listing, std::vector<Stat>& stats, std::size_t from, std::size_t to,
-               bool apparentSize, const ScanControl& control) {
+// Sizes records [from, to); false when a file could not be stat'ed for another reason
+// than being gone.
+bool StatRange(int fd, const std::deque<DirNode*>& nodes, std::size_t from, std::size_t to, bool apparentSize,
+               const ScanControl& control) {
   bool ok = true;
   for (std::size_t i = from; i < to; ++i) {
     if (control.Cancelled()) return ok;
+    DirNode& file = *nodes[i];
     struct statx st;
-    if (::statx(fd, listing.Name(i), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_SIZE | STATX_BLOCKS,
-                &st) != 0) {
+    if (::statx(fd, FsName(file).c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                STATX_TYPE | STATX_SIZE | STATX_BLOCKS, &st) != 0) {
       if (errno != ENOENT) ok = false;
-      stats[i].kind = Kind::Gone;
+      file.entryCount = kNotAFile;
       continue;
     }
-    stats[i].kind = S_ISDIR(st.stx_mode) ? Kind::Directory : Kind::File;
-    stats[i].bytes = apparentSize ? st.stx_size : st.stx_blocks * 512;
+    if (S_ISDIR(st.stx_mode)) file.entryCount = kNotAFile;
+    file.ownBytes = file.treeBytes = apparentSize ? st.stx_size : st.stx_blocks * 512;
   }
   return ok;
 }
 
 // The listing order stays that of one stream; only the statx calls are shared out, in
 // chunks taken in turn, so a folder of a million files uses every core.
-bool StatAll(int fd, const Listing& listing, std::vector<Stat>& stats, const ScanOptions& options,
-             const ScanControl& control) {
-  const std::size_t n = listing.offsets.size();
+bool StatAll(int fd, const std::deque<DirNode*>& nodes, const ScanOptions& options, const ScanControl& control) {
+  const std::size_t n = nodes.size();
   unsigned threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
-  if (n < kSplitThreshold || threads < 2) return StatRange(fd, listing, stats, 0, n, options.apparentSize, control);
+  if (n < kSplitThreshold || threads < 2) return StatRange(fd, nodes, 0, n, options.apparentSize, control);
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, (n + kChunk - 1) / kChunk));
   std::atomic<std::size_t> next{0};
   std::atomic<bool> ok{true};
   auto work = [&] {
     for (std::size_t from; (from = next.fetch_add(kChunk)) < n;)
-      if (!StatRange(fd, listing, stats, from, std::min(n, from + kChunk), options.apparentSize, control))
-        ok.store(false);
+      if (!StatRange(fd, nodes, from, std::min(n, from + kChunk), options.apparentSize, control)) ok.store(false);
   };
   std::vector<std::thread> pool;
   for (unsigned i = 1; i < threads; ++i) {
@@ -129,28 +140,21 @@ std::uint32_t ListFiles(UsageView& view, const std::string& path, const ScanOpti
     control.CountUnreadable();
     return 0;
   }
-  Listing listing;
-  bool complete = ReadNames(fd.Get(), listing, control);
-  std::vector<Stat> stats(listing.offsets.size());
-  if (!StatAll(fd.Get(), listing, stats, options, control)) complete = false;
+  PendingFiles pending;
+  bool complete = ReadNames(fd.Get(), pending, options.lowerCase, control);
+  if (!StatAll(fd.Get(), pending.nodes, options, control)) complete = false;
   if (!complete) control.CountUnreadable();
   if (control.Cancelled()) return 0;
 
   std::uint32_t count = 0;
-  for (std::size_t i = 0; i < stats.size(); ++i) {
-    if (stats[i].kind != Kind::File) continue;
-    const char* raw = listing.Name(i);
-    DirNode* file = AllocNode();
-    AppendChild(dir, *file);
-    ++count;
-    if (options.lowerCase) {
-      file->name = LowerName(raw);
-      if (file->name != raw) file->fsName = raw;
-    } else {
-      file->name = raw;
+  for (DirNode* node : pending.Release()) {
+    if (node->entryCount == kNotAFile) {
+      delete node;
+      continue;
     }
-    file->ownBytes = file->treeBytes = stats[i].bytes;
-    dir.treeBytes = AddBytes(dir.treeBytes, stats[i].bytes);
+    AppendChild(dir, *node);
+    dir.treeBytes = AddBytes(dir.treeBytes, node->treeBytes);
+    ++count;
   }
   return count;
 }

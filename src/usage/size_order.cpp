@@ -28,7 +28,7 @@ namespace {
 // so the usual bottom-up range query gives exactly the selection sort's pick.
 class FirstMaxTree {
  public:
-  explicit FirstMaxTree(const std::vector<std::uint64_t>& keys) : keys_(keys) {
+  explicit FirstMaxTree(std::vector<std::uint64_t> keys) : keys_(std::move(keys)) {
     while (leaves_ < keys_.size()) leaves_ <<= 1;
     node_.assign(2 * leaves_, kNone);
     for (std::size_t i = 0; i < keys_.size(); ++i) node_[leaves_ + i] = static_cast<std::uint32_t>(i);
@@ -74,12 +74,12 @@ class FirstMaxTree {
 
 }  // namespace
 
-std::vector<std::uint32_t> FastSelectionOrder(const std::vector<std::uint64_t>& keys) {
+std::vector<std::uint32_t> FastSelectionOrder(std::vector<std::uint64_t> keys) {
   const std::size_t m = keys.size();
   std::vector<std::uint32_t> perm(m);
   for (std::size_t i = 0; i < m; ++i) perm[i] = static_cast<std::uint32_t>(i);
   if (m < 2) return perm;
-  FirstMaxTree tree(keys);
+  FirstMaxTree tree(std::move(keys));
   for (std::size_t i = 0; i + 1 < m; ++i) {
     const std::uint32_t best = tree.FirstMaxFrom(i);
     if (best != i) {
@@ -109,10 +109,25 @@ OpStatus BuildOrder(UsageView& view, bool withSelf) {
       entries.push_back(child);
       keys.push_back(child->treeBytes);
     }
-    const std::vector<std::uint32_t> perm = FastSelectionOrder(keys);
-    std::vector<DirNode*> order(entries.size());
-    for (std::size_t i = 0; i < perm.size(); ++i) order[i] = entries[perm[i]];
-    shown.order = std::move(order);
+    std::vector<std::uint32_t> perm = FastSelectionOrder(std::move(keys));
+    // entries becomes entries[perm[i]] in place, one cycle of the permutation at a time:
+    // a second array of a million references is memory the Files window cannot spare.
+    constexpr std::uint32_t kPlaced = UINT32_MAX;
+    for (std::size_t i = 0; i < perm.size(); ++i) {
+      if (perm[i] == kPlaced) continue;
+      DirNode* const first = entries[i];
+      for (std::size_t j = i;;) {
+        const std::uint32_t k = perm[j];
+        perm[j] = kPlaced;
+        if (k == i) {
+          entries[j] = first;
+          break;
+        }
+        entries[j] = entries[k];
+        j = k;
+      }
+    }
+    shown.order = std::move(entries);
     return OpStatus::Done;
   } catch (const std::bad_alloc&) {
     shown.order.clear();

@@ -20,7 +20,7 @@ OpStatus BuildOrder(UsageView& view, bool withSelf);
 std::vector<std::uint32_t> SelectionSortOrder(std::vector<std::uint64_t> keys);
 
 // The same permutation in O(M log M).
-std::vector<std::uint32_t> FastSelectionOrder(const std::vector<std::uint64_t>& keys);
+std::vector<std::uint32_t> FastSelectionOrder(std::vector<std::uint64_t> keys);
 
 // Releases first, every record that follows it in its sibling chain, and all their
 // descendants, without recursion (trees can be 100,000 levels deep).
