@@ -92,9 +92,11 @@ void LabelOptionsDialog::Take(const LabelSettings& record) {
 }
 
 void LabelOptionsDialog::Ok() {
+  const LabelSettings before = labels_;
   labels_ = working_;
   WriteLabelSettings(store_, labels_);
   accept();
+  if (applied) applied(before);
 }
 
 }  // namespace sorvane

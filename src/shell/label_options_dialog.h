@@ -1,8 +1,9 @@
 #pragma once
 // "Sorvane: Options": the labelling choices. Modeless; it edits a working copy that Ok makes
 // the current labels and writes to [Labels]. Cancel and the window's close button discard
-// it. Ok repaints nothing: the main window shows the new choices at its next paint, and
-// lower-case names and the free-space slice with its next rebuild.
+// it. Ok tells the owner through applied, with the labels as they were before.
+
+#include <functional>
 
 #include "settings/profile_store.h"
 #include "settings/settings_records.h"
@@ -24,6 +25,8 @@ class LabelOptionsDialog : public TemplateDialog {
   LabelOptionsDialog(LabelSettings& labels, ProfileStore& store, QWidget* owner);
 
   const LabelSettings& WorkingCopy() const { return working_; }
+
+  std::function<void(const LabelSettings& before)> applied;
 
  private:
   void ShowLabelChoices(const LabelSettings& record);

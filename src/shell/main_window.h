@@ -82,6 +82,7 @@ class MainWindow : public QMainWindow, public MainWindowPort {
 
  private:
   void BuildMenu();
+  void LabelsApplied(const LabelSettings& before);
   void OpenLabellingOptions();
   void OpenPrintOptions();
   void ShowHelp();

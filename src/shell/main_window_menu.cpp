@@ -2,6 +2,7 @@
 #include <QMenuBar>
 
 #include "shell/about_box.h"
+#include "shell/chart_area.h"
 #include "shell/help_window.h"
 #include "shell/label_options_dialog.h"
 #include "shell/main_window.h"
@@ -57,11 +58,24 @@ static bool RaiseIfOpen(const QPointer<Window>& window) {
 void MainWindow::OpenLabellingOptions() {
   if (!RaiseIfOpen(optionsDialog_)) {
     optionsDialog_ = new LabelOptionsDialog(settings_.labels, store_, this);
+    optionsDialog_->applied = [this](const LabelSettings& before) { LabelsApplied(before); };
     optionsDialog_->show();
   }
-  // Whether or not it was open already, the command rebuilds the chart; the dialog's Ok
-  // itself repaints nothing.
+  // Whether or not it was open already, the command rebuilds the chart.
   controller_.RequestRefresh();
+}
+
+void MainWindow::LabelsApplied(const LabelSettings& before) {
+  // The window paints from its backing store: without a repaint the old labels would stay
+  // until something else covers it. Names in lower case and the free-space slice are
+  // made by the scan, so those two need a rebuild.
+  const std::uint16_t scanFlags = kLowerCase | kFreeSpaceSlice;
+  if ((before.flags & scanFlags) != (settings_.labels.flags & scanFlags)) {
+    controller_.RequestRefresh();
+  } else {
+    chart_->RequestLegendFill();
+    chart_->update();
+  }
 }
 
 void MainWindow::OpenPrintOptions() {
