@@ -3,9 +3,9 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QStringList>
+#include <algorithm>
 #include <array>
 #include <charconv>
-#include <cstring>
 #include <vector>
 
 namespace sorvane {
