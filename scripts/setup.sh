@@ -13,6 +13,9 @@ sorvane_packages=(
   libgtest-dev libgmock-dev
   fontconfig fonts-dejavu-core
   poppler-utils
+  qt6-svg-dev
+  desktop-file-utils appstream man-db groff-base bash-completion
+  dpkg-dev file lintian
 )
 
 sorvane_install_missing() {

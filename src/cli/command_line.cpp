@@ -1,110 +1,178 @@
 #include "cli/command_line.h"
 
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+#include <QStringList>
+#include <algorithm>
+#include <array>
 #include <charconv>
-#include <cstring>
+#include <vector>
 
 namespace sorvane {
 namespace {
 
-bool ParseThreads(const char* text, unsigned& out) {
-  const char* end = text + std::strlen(text);
-  auto [ptr, ec] = std::from_chars(text, end, out);
-  return ec == std::errc() && ptr == end && out >= 1 && out <= 1024;
+// The options' effects are applied in the order the options were given.
+struct Parsing {
+  CommandLine cl;
+  std::string modeOption;  // as written, to name it when another mode follows
+  bool done = false;       // --help or --version: the rest of the line is not looked at
+};
+
+// Returns one error line, or nothing when the option took effect.
+using ApplyOption = std::string (*)(Parsing&, const std::string& option, const std::string& value);
+
+struct OptionRow {
+  const char* names;      // comma-separated, without dashes: "h,help"
+  const char* valueName;  // null for a flag
+  const char* description;
+  ApplyOption apply;
+};
+
+std::string SetMode(Parsing& p, RunMode mode, const std::string& option) {
+  if (!p.modeOption.empty() && p.cl.mode != mode)
+    return "sorvane: " + p.modeOption + " and " + option + " cannot be combined";
+  p.cl.mode = mode;
+  p.modeOption = option;
+  return {};
 }
 
-bool ParseSize(const char* text, int& width, int& height) {
-  const char* x = std::strchr(text, 'x');
-  if (x == nullptr) return false;
+template <RunMode M>
+std::string Mode(Parsing& p, const std::string& option, const std::string&) {
+  return SetMode(p, M, option);
+}
+
+template <RunMode M>
+std::string ModeWithFile(Parsing& p, const std::string& option, const std::string& file) {
+  if (file.empty()) return "sorvane: " + option + " needs a file name";
+  p.cl.outputFile = file;
+  return SetMode(p, M, option);
+}
+
+template <RunMode M>
+std::string Final(Parsing& p, const std::string&, const std::string&) {
+  p.cl.mode = M;
+  p.done = true;
+  return {};
+}
+
+template <bool Apparent>
+std::string Sizes(Parsing& p, const std::string&, const std::string&) {
+  p.cl.apparentSize = Apparent;
+  return {};
+}
+
+std::string FreeSpace(Parsing& p, const std::string&, const std::string&) {
+  p.cl.freeSpace = true;
+  return {};
+}
+
+std::string Threads(Parsing& p, const std::string& option, const std::string& value) {
+  unsigned n = 0;
+  auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (ec != std::errc() || ptr != value.data() + value.size() || n < 1 || n > 1024)
+    return "sorvane: " + option + " takes a whole number from 1 to 1024, not '" + value + "'";
+  p.cl.threads = n;
+  return {};
+}
+
+std::string WindowSize(Parsing& p, const std::string& option, const std::string& value) {
+  const std::size_t x = value.find('x');
+  const char* text = value.c_str();
   int w = 0, h = 0;
-  auto [p1, e1] = std::from_chars(text, x, w);
-  auto [p2, e2] = std::from_chars(x + 1, text + std::strlen(text), h);
-  if (e1 != std::errc() || e2 != std::errc() || p1 != x || *p2 != '\0' || w < 1 || h < 1 || w > 10000 || h > 10000)
-    return false;
-  width = w;
-  height = h;
-  return true;
+  bool ok = x != std::string::npos;
+  if (ok) {
+    auto [p1, e1] = std::from_chars(text, text + x, w);
+    auto [p2, e2] = std::from_chars(text + x + 1, text + value.size(), h);
+    ok = e1 == std::errc() && e2 == std::errc() && p1 == text + x && p2 == text + value.size() && w >= 1 &&
+         h >= 1 && w <= 10000 && h <= 10000;
+  }
+  if (!ok) return "sorvane: " + option + " takes WIDTHxHEIGHT, for example 800x600";
+  p.cl.windowWidth = w;
+  p.cl.windowHeight = h;
+  return {};
+}
+
+// One row per option: its names, its help line and its effect.
+constexpr std::array kOptions{
+    OptionRow{"list", nullptr, "print the directory's entries, largest first, and exit", Mode<RunMode::List>},
+    OptionRow{"files", nullptr, "print the directory's files, largest first, and exit", Mode<RunMode::Files>},
+    OptionRow{"free-space", nullptr, "with --list or --report: show the drive's free space", FreeSpace},
+    OptionRow{"report", nullptr, "print the report of the directory and exit", Mode<RunMode::Report>},
+    OptionRow{"pdf", "FILE", "write the report as a one-page PDF and exit", ModeWithFile<RunMode::Pdf>},
+    OptionRow{"screenshot", "FILE", "render the window after its first scan to a PNG and exit",
+              ModeWithFile<RunMode::Screenshot>},
+    OptionRow{"size", "WxH", "with --screenshot: the window's size (default 500x400)", WindowSize},
+    OptionRow{"apparent-size", nullptr, "count file sizes instead of the blocks they occupy", Sizes<true>},
+    OptionRow{"disk-usage", nullptr, "count the blocks files occupy on disk (the default)", Sizes<false>},
+    OptionRow{"threads", "N", "scan with N threads (default: one per core)", Threads},
+    OptionRow{"h,help", nullptr, "show this help and exit", Final<RunMode::Help>},
+    OptionRow{"version", nullptr, "show the version and exit", Final<RunMode::Version>},
+};
+
+// Arguments travel through Qt as Latin-1: every byte maps to one character and back, and
+// the option names, being ASCII, match as usual.
+QString FromBytes(const char* bytes) { return QString::fromLatin1(bytes); }
+
+std::string ToBytes(const QString& text) {
+  const QByteArray bytes = text.toLatin1();
+  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+std::string Dashed(const QString& name) { return (name.size() == 1 ? "-" : "--") + ToBytes(name); }
+
+std::string ParseErrorLine(const QCommandLineParser& parser) {
+  const QStringList unknown = parser.unknownOptionNames();
+  if (!unknown.isEmpty()) return "sorvane: unknown option '" + Dashed(unknown.first()) + "' (see sorvane --help)";
+  // Qt's own wording for a missing or unexpected value, as one of our lines.
+  std::string text = ToBytes(parser.errorText());
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  return "sorvane: " + text + " (see sorvane --help)";
 }
 
 }  // namespace
 
 std::string UsageText() {
-  return "Usage: sorvane [OPTION]... [DIRECTORY]\n"
-         "Shows where the space on a disk has gone, as a pie of the directory's entries.\n"
-         "\n"
-         "  --list              print the directory's entries, largest first, and exit\n"
-         "  --files             print the directory's own files, largest first, and exit\n"
-         "  --free-space        with --list: show the drive's free space at its root\n"
-         "  --report            print the report of the directory and exit\n"
-         "  --pdf FILE          write the report as a one-page PDF and exit\n"
-         "  --screenshot FILE   render the window after its first scan to a PNG and exit\n"
-         "  --size WxH          with --screenshot: the window's size (default 500x400)\n"
-         "  --apparent-size     count file sizes instead of the blocks they occupy\n"
-         "  --threads N         scan with N threads (default: one per core)\n"
-         "  --help              show this help and exit\n"
-         "  --version           show the version and exit\n";
+  std::string text =
+      "Usage: sorvane [OPTION]... [DIRECTORY]\n"
+      "Shows where the space on a disk has gone, as a pie of the directory's entries.\n"
+      "\n";
+  for (const OptionRow& row : kOptions) {
+    std::string left;
+    for (const QString& name : FromBytes(row.names).split(',')) left += (left.empty() ? "" : ", ") + Dashed(name);
+    if (row.valueName != nullptr) left += std::string(" ") + row.valueName;
+    left.resize(std::max<std::size_t>(left.size() + 2, 20), ' ');
+    text += "  " + left + row.description + "\n";
+  }
+  return text;
 }
 
 ParseResult ParseCommandLine(int argc, char** argv) {
-  CommandLine cl;
-  bool modeSet = false;
-  auto setMode = [&](RunMode mode) {
-    if (modeSet && cl.mode != mode) return false;
-    cl.mode = mode;
-    modeSet = true;
-    return true;
-  };
-  bool endOfOptions = false;
-  bool haveDirectory = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (!endOfOptions && arg.size() > 1 && arg[0] == '-') {
-      if (arg == "--") {
-        endOfOptions = true;
-      } else if (arg == "--help" || arg == "-h") {
-        cl.mode = RunMode::Help;
-        return {cl, {}};
-      } else if (arg == "--version") {
-        cl.mode = RunMode::Version;
-        return {cl, {}};
-      } else if (arg == "--list") {
-        if (!setMode(RunMode::List)) return {std::nullopt, "sorvane: --list cannot be combined with another mode"};
-      } else if (arg == "--files") {
-        if (!setMode(RunMode::Files)) return {std::nullopt, "sorvane: --files cannot be combined with another mode"};
-      } else if (arg == "--report") {
-        if (!setMode(RunMode::Report)) return {std::nullopt, "sorvane: --report cannot be combined with another mode"};
-      } else if (arg == "--pdf" || arg == "--screenshot") {
-        const RunMode mode = arg == "--pdf" ? RunMode::Pdf : RunMode::Screenshot;
-        if (!setMode(mode)) return {std::nullopt, "sorvane: " + arg + " cannot be combined with another mode"};
-        if (i + 1 >= argc) return {std::nullopt, "sorvane: " + arg + " needs a file name"};
-        cl.outputFile = argv[++i];
-      } else if (arg == "--size") {
-        if (i + 1 >= argc || !ParseSize(argv[i + 1], cl.windowWidth, cl.windowHeight))
-          return {std::nullopt, "sorvane: --size takes WIDTHxHEIGHT, for example 800x600"};
-        ++i;
-      } else if (arg == "--free-space") {
-        cl.freeSpace = true;
-      } else if (arg == "--apparent-size") {
-        cl.apparentSize = true;
-      } else if (arg == "--threads" || arg.rfind("--threads=", 0) == 0) {
-        std::string value;
-        if (arg == "--threads") {
-          if (i + 1 >= argc) return {std::nullopt, "sorvane: --threads needs a number"};
-          value = argv[++i];
-        } else {
-          value = arg.substr(std::strlen("--threads="));
-        }
-        if (!ParseThreads(value.c_str(), cl.threads))
-          return {std::nullopt, "sorvane: --threads takes a whole number from 1 to 1024, not '" + value + "'"};
-      } else {
-        return {std::nullopt, "sorvane: unknown option '" + arg + "' (see sorvane --help)"};
-      }
-    } else {
-      if (haveDirectory) return {std::nullopt, "sorvane: more than one directory given: '" + arg + "'"};
-      cl.directory = arg;
-      haveDirectory = true;
-    }
+  QCommandLineParser parser;
+  for (const OptionRow& row : kOptions) {
+    QCommandLineOption option(FromBytes(row.names).split(','));
+    if (row.valueName != nullptr) option.setValueName(FromBytes(row.valueName));
+    parser.addOption(option);
   }
-  return {cl, {}};
+  QStringList args{FromBytes(argc > 0 ? argv[0] : "sorvane")};
+  for (int i = 1; i < argc; ++i) args << FromBytes(argv[i]);
+  if (!parser.parse(args)) return {std::nullopt, ParseErrorLine(parser)};
+
+  Parsing p;
+  std::vector<qsizetype> valuesTaken(kOptions.size(), 0);
+  for (const QString& name : parser.optionNames()) {
+    std::size_t row = 0;
+    while (!FromBytes(kOptions[row].names).split(',').contains(name)) ++row;
+    std::string value;
+    if (kOptions[row].valueName != nullptr) value = ToBytes(parser.values(name).at(valuesTaken[row]++));
+    if (std::string error = kOptions[row].apply(p, Dashed(name), value); !error.empty()) return {std::nullopt, error};
+    if (p.done) return {p.cl, {}};
+  }
+  const QStringList directories = parser.positionalArguments();
+  if (directories.size() > 1)
+    return {std::nullopt, "sorvane: more than one directory given: '" + ToBytes(directories.at(1)) + "'"};
+  if (!directories.isEmpty()) p.cl.directory = ToBytes(directories.first());
+  return {p.cl, {}};
 }
 
 }  // namespace sorvane

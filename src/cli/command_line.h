@@ -13,10 +13,13 @@ struct CommandLine {
   std::string directory;      // empty: the working directory's file system
   std::string outputFile;     // --pdf FILE, --screenshot FILE
   unsigned threads = 0;       // 0: one per core
-  bool apparentSize = false;
+  // --apparent-size (true) or --disk-usage (false), over [Scan] ApparentSize for this run.
+  std::optional<bool> apparentSize = std::nullopt;
   bool freeSpace = false;     // show the free-space entry at a drive's root
   int windowWidth = 500;      // --size, for --screenshot
   int windowHeight = 400;
+
+  friend bool operator==(const CommandLine&, const CommandLine&) = default;
 };
 
 struct ParseResult {
@@ -24,11 +27,15 @@ struct ParseResult {
   std::string error;  // one line, when commandLine is empty
 };
 
+// Arguments are bytes: a directory or file name reaches the command line exactly as given,
+// whatever its encoding.
 ParseResult ParseCommandLine(int argc, char** argv);
 
 // The --help text.
 std::string UsageText();
 
-inline constexpr const char* kVersionText = "Sorvane V1.4";
+// SORVANE_VERSION is the project's version, set in CMakeLists.txt.
+inline constexpr const char* kVersion = SORVANE_VERSION;
+inline constexpr const char* kVersionText = "Sorvane V" SORVANE_VERSION;
 
 }  // namespace sorvane

@@ -11,8 +11,8 @@
 namespace sorvane {
 
 int RunFilesCommand(const CommandLine& cl) {
-  Settings settings;
-  ApplyCommandLine(cl, settings);
+  // Names as the file system gives them: the output is for scripts.
+  const Settings settings = CommandSettings(cl);
   SystemDriveSource drives;
   const StartResult start = StartDrive(cl.directory, drives);
   if (!start.place) {

@@ -1,5 +1,9 @@
 #include "cli/headless_port.h"
 
+#include "settings/profile_store.h"
+#include "settings/settings_location.h"
+#include "settings/start_up_settings.h"
+
 namespace sorvane {
 
 void ReportUnreadable(std::uint64_t unreadable) {
@@ -9,8 +13,15 @@ void ReportUnreadable(std::uint64_t unreadable) {
 }
 
 void ApplyCommandLine(const CommandLine& cl, Settings& settings) {
-  if (cl.apparentSize) settings.apparentSize = true;
+  if (cl.apparentSize) settings.apparentSize = *cl.apparentSize;
   if (cl.freeSpace) settings.labels.flags |= kFreeSpaceSlice;
+}
+
+Settings CommandSettings(const CommandLine& cl) {
+  Settings settings;
+  ReadStartUpSettings(ProfileStore(DefaultSettingsPath()), settings);
+  ApplyCommandLine(cl, settings);
+  return settings;
 }
 
 int StartHeadless(MainController& controller, HeadlessPort& port, const CommandLine& cl, DriveSource& drives) {

@@ -25,8 +25,12 @@ class HeadlessPort : public MainWindowPort {
 // One line on stderr when some directories could not be read.
 void ReportUnreadable(std::uint64_t unreadable);
 
-// The command line's choices that outrank the settings: apparent sizes, the free space.
+// The command line's choices that outrank the settings: the kind of sizes, the free space.
 void ApplyCommandLine(const CommandLine& commandLine, Settings& settings);
+
+// The settings of a run without a window: the settings file read as a window would read it,
+// without writing to it, and the command line's choices over it.
+Settings CommandSettings(const CommandLine& commandLine);
 
 // Starts the controller where the window would start (StartDrive on the command line's
 // directory, its thread count) and runs the first rebuild. Returns the exit status to

@@ -11,8 +11,10 @@
 namespace sorvane {
 
 int RunListCommand(const CommandLine& cl) {
-  Settings settings;
-  ApplyCommandLine(cl, settings);
+  Settings settings = CommandSettings(cl);
+  // Scripts read names as the file system gives them, and the free space only on request.
+  settings.labels.flags &= static_cast<std::uint16_t>(~(kLowerCase | kFreeSpaceSlice));
+  if (cl.freeSpace) settings.labels.flags |= kFreeSpaceSlice;
   HeadlessPort port;
   MainController controller(settings, port);
   SystemDriveSource drives;

@@ -1,9 +1,6 @@
 #include <dlfcn.h>
-#include <unistd.h>
 
-#include <climits>
 #include <cstdio>
-#include <string>
 
 #include "cli/command_line.h"
 #include "cli/files_command.h"
@@ -12,13 +9,11 @@
 
 namespace {
 
-// The window, the report and the PDF live in libsorvane_gui.so beside this program.
+// The window, the report and the PDF live in libsorvane_gui.so, found through this
+// program's run path: beside it in the build folder, in the private library folder once
+// installed.
 int RunGui(int argc, char** argv) {
-  char self[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string dir = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string(argv[0]);
-  dir = dir.substr(0, dir.rfind('/') + 1);
-  void* gui = ::dlopen((dir + "libsorvane_gui.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* gui = ::dlopen("libsorvane_gui.so", RTLD_NOW | RTLD_LOCAL);
   if (gui == nullptr) {
     std::fprintf(stderr, "sorvane: cannot load the window library: %s\n", ::dlerror());
     return 1;

@@ -7,10 +7,8 @@
 #include "chart/status_lines.h"
 #include "report/report_layout.h"
 #include "report/report_pdf_qt.h"
-#include "settings/profile_store.h"
-#include "settings/settings_location.h"
-#include "settings/settings_sections.h"
 #include "cli/headless_port.h"
+#include "shell/app_identity.h"
 #include "shell/window_app.h"
 #include "usage/main_controller.h"
 
@@ -18,14 +16,7 @@ namespace sorvane {
 
 int RunReportCommand(const CommandLine& cl, int argc, char** argv) {
   // Read only: a report never writes the settings file, not even on a first run.
-  Settings settings;
-  const ProfileStore store(DefaultSettingsPath());
-  if (!IsFirstRun(store)) {
-    ReadLabelSettings(store, settings.labels);
-    ReadPrintSettings(store, settings.print);
-  }
-  ReadScanSettings(store, settings);
-  ApplyCommandLine(cl, settings);
+  Settings settings = CommandSettings(cl);
 
   HeadlessPort port;
   MainController controller(settings, port);
@@ -57,6 +48,7 @@ int RunReportCommand(const CommandLine& cl, int argc, char** argv) {
   }
   if (NoDisplay()) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QGuiApplication app(argc, argv);
+  SetApplicationIdentity();
   const std::string error = WriteReportPdf(cl.outputFile, inputs);
   if (!error.empty()) {
     std::fprintf(stderr, "sorvane: %s\n", error.c_str());

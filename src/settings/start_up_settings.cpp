@@ -22,4 +22,12 @@ bool ReadOrWriteStartUpSettings(ProfileStore& store, Settings& settings,
   return firstRun;
 }
 
+void ReadStartUpSettings(const ProfileStore& store, Settings& settings) {
+  if (!IsFirstRun(store)) {
+    ReadLabelSettings(store, settings.labels);
+    ReadPrintSettings(store, settings.print);
+  }
+  ReadScanSettings(store, settings);
+}
+
 }  // namespace sorvane

@@ -18,4 +18,8 @@ namespace sorvane {
 bool ReadOrWriteStartUpSettings(ProfileStore& store, Settings& settings,
                                 const std::function<ChartLogFont()>& systemFont);
 
+// What a run without a window reads: [Labels] and [Print] unless this is a first run, and
+// [Scan]. Nothing is written, so the first window still finds a first run.
+void ReadStartUpSettings(const ProfileStore& store, Settings& settings);
+
 }  // namespace sorvane

@@ -38,9 +38,8 @@ MainWindow::MainWindow(const MainWindowSetup& setup, Settings& settings)
       legend_(std::make_unique<LegendModel>()) {
   messagesToStderr_ = setup.messagesToStderr;
   StartUpSettingsAndFont(store_, settings_, chartFont_);
-  if (setup.apparentSize) settings_.apparentSize = true;
+  if (setup.apparentSize) settings_.apparentSize = *setup.apparentSize;
   metrics_ = ToLayoutMetrics(MeasureChartFont(*chartFont_, this));
-  setWindowIcon(QIcon(QStringLiteral(":/sorvane_icon.xpm")));
   controller_.SetScanThreads(setup.scanThreads);
   scanThreads_ = setup.scanThreads;
   controller_.SetStartPlace(setup.start.driveString, setup.start.currentPath);

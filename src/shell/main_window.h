@@ -7,6 +7,7 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 #include "settings/chart_font_qt.h"
 #include "settings/profile_store.h"
@@ -29,14 +30,14 @@ class PrintOptionsDialog;
 class ProgressWindow;
 class RebuildRunner;
 
-inline constexpr const char* kTitlePrefix = "Sorvane V1.4 ";
+inline constexpr const char* kTitlePrefix = "Sorvane V" SORVANE_VERSION " ";
 
 struct MainWindowSetup {
   StartPlace start;
   unsigned scanThreads = 0;
   DriveSource* drives = nullptr;  // the system's mount table outside tests
   ProfileStore* store = nullptr;  // the settings file
-  bool apparentSize = false;      // the command line asked for apparent sizes
+  std::optional<bool> apparentSize = std::nullopt;  // the command line's kind of sizes, over the settings file
   bool messagesToStderr = false;  // no one to click a message box away (--screenshot)
 };
 

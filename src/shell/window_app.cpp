@@ -11,6 +11,7 @@
 
 #include "settings/settings_location.h"
 #include "settings/settings_sections.h"
+#include "shell/app_identity.h"
 #include "shell/main_window.h"
 #include "usage/drives.h"
 
@@ -73,6 +74,7 @@ struct WindowRun {
 
 int RunWindow(const CommandLine& cl, int argc, char** argv) {
   QApplication app(argc, argv);
+  SetApplicationIdentity();
   WindowRun run;
   if (const int status = run.Open(cl, true); status >= 0) return status;
   QObject::connect(&app, &QGuiApplication::commitDataRequest, [&run] { FlushSettings(run.store); });
@@ -83,6 +85,7 @@ int RunWindow(const CommandLine& cl, int argc, char** argv) {
 int RunScreenshot(const CommandLine& cl, int argc, char** argv) {
   if (!EnvSet("QT_QPA_PLATFORM") && NoDisplay()) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
+  SetApplicationIdentity();
   WindowRun run;
   if (const int status = run.Open(cl, false); status >= 0) return status;
   MainWindow& window = *run.window;

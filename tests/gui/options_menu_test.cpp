@@ -104,14 +104,25 @@ TEST_F(OptionsMenuTest, LabellingAgainOpensNoSecondDialogButRebuildsAgain) {
   }
   QPointer<LabelOptionsDialog> dialog = window->OptionsDialog();
 
-  // Ok takes the choice but asks for no rebuild.
-  const int before = window->RebuildsDone();
-  dialog->Button(kIdLowerCase)->click();
+  // Ok with a new label unit redraws from the tree on display, without a rebuild.
+  int before = window->RebuildsDone();
+  dialog->Button(kSegmentKilobytes)->click();
   dialog->Button(kIdOk)->click();
-  EXPECT_TRUE(HasFlag(settings.labels.flags, kLowerCase));
+  EXPECT_EQ(settings.labels.segmentLabel, kSegmentKilobytes);
   EXPECT_FALSE(window->Controller().State().refresh);
   for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_EQ(window->RebuildsDone(), before);
+
+  // Names in lower case come from the scan: Ok with that choice rebuilds.
+  labelling->trigger();
+  WaitUntil([&] { return window->RebuildsDone() > before && !window->Controller().Rebuilding(); });
+  dialog = window->OptionsDialog();
+  before = window->RebuildsDone();
+  dialog->Button(kIdLowerCase)->click();
+  dialog->Button(kIdOk)->click();
+  EXPECT_TRUE(HasFlag(settings.labels.flags, kLowerCase));
+  EXPECT_TRUE(window->Controller().State().refresh);
+  WaitUntil([&] { return window->RebuildsDone() > before && !window->Controller().Rebuilding(); });
 
   // Closed, the command opens a fresh dialog.
   labelling->trigger();
