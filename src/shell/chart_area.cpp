@@ -32,30 +32,31 @@ void ChartArea::paintEvent(QPaintEvent*) {
   const MainState& state = controller.State();
   const LabelSettings& labels = context_.settings->labels;
 
-  // While a full rebuild runs the view holds no tree: nothing of the pie is drawn.
-  if (controller.View().shown != nullptr) {
-    const PieArea area{layout_.pieLeft, layout_.pieTop, layout_.pieRight, layout_.pieBottom};
-    DrawPie(canvas, fillLegend_ ? context_.legend : nullptr, area, state.currentPath != "/", controller.View(),
-            labels, geometry_);
-    fillLegend_ = false;
-  } else {
+  // Until the first tree is adopted there is nothing to describe but the place on its way.
+  if (controller.View().shown == nullptr) {
     geometry_ = {};
+    DrawPathLine(canvas, 5, layout_.pathLineY, state.driveString, state.currentPath);
+    painting_ = false;
+    return;
   }
+  const PieArea area{layout_.pieLeft, layout_.pieTop, layout_.pieRight, layout_.pieBottom};
+  DrawPie(canvas, fillLegend_ ? context_.legend : nullptr, area, state.shownPath != "/", controller.View(), labels,
+          geometry_);
+  fillLegend_ = false;
 
-  DrawPathLine(canvas, 5, layout_.pathLineY, state.driveString, state.currentPath);
+  DrawPathLine(canvas, 5, layout_.pathLineY, state.shownDrive, state.shownPath);
   DrawTreeSizeLine(canvas, 5, layout_.treeSizeLineY, controller.View(), labels);
-  // The free space is measured with each rebuild; a new drive's shows once it is known.
-  if (state.freeSpaceDrive == state.driveString) {
+  if (state.freeSpaceDrive == state.shownDrive) {
     FreeSpaceInfo drive;
-    drive.driveString = state.driveString;
+    drive.driveString = state.shownDrive;
     drive.freeBytes = state.freeSpace.freeBytes;
     drive.percent = static_cast<int>(state.freeSpace.percent);
     const DriveBoxWidget* box = context_.driveBox;
     // Only the item of the drive on display names its volume (a start directory on an
     // unlisted file system leaves the box on another drive).
     if (box != nullptr && box->currentIndex() >= 0 &&
-        box->currentData(kMountPointRole).toByteArray().toStdString() == state.driveString)
-      drive.volumeName = SelectedVolumeName(box->currentText().toStdString(), state.driveString);
+        box->currentData(kMountPointRole).toByteArray().toStdString() == state.shownDrive)
+      drive.volumeName = SelectedVolumeName(box->currentText().toStdString(), state.shownDrive);
     DrawFreeSpaceLine(canvas, 5, layout_.freeSpaceLineY, drive, labels);
   }
   painting_ = false;

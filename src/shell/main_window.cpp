@@ -148,7 +148,6 @@ void MainWindow::StartPendingRebuild() {
   if (closing_ || !controller_.State().refresh || controller_.Rebuilding()) return;
   std::unique_ptr<RebuildJob> job = controller_.BeginScanTree();
   if (!job) return;
-  legend_->Clear();
   runner_->Start(std::move(job));
 }
 

@@ -38,6 +38,7 @@ std::unique_ptr<RebuildJob> MainController::StartJob(RebuildJob::Kind kind) {
   job->kind = kind;
   job->scanText = ScanText();
   job->mountPoint = state_.driveString;
+  job->currentPath = state_.currentPath;
   job->freeSpaceEntry = HasFlag(settings_.labels.flags, kFreeSpaceSlice) && state_.currentPath == "/";
   job->options = CurrentScanOptions();
   rebuilding_ = true;
@@ -50,14 +51,15 @@ std::unique_ptr<RebuildJob> MainController::BeginScanTree() {
   if (rebuilding_) return nullptr;
   std::unique_ptr<RebuildJob> job = StartJob(RebuildJob::Kind::Full);
   state_.refresh = false;
-  // The old tree goes first; until the new one is adopted the view shows nothing.
-  state_.view.Clear();
+  // The old tree stays in view until the new one is adopted: the display never mixes two
+  // directories, and a click on it during the rebuild is ignored.
   port_.SetProgressPath(job->scanText);
   return job;
 }
 
 std::unique_ptr<RebuildJob> MainController::BeginRescanDirectory() {
-  if (rebuilding_ || state_.view.shown == nullptr) return nullptr;
+  // A move not yet rebuilt is rebuilt in full first: the tree in view is not where it leads.
+  if (rebuilding_ || state_.refresh || state_.view.shown == nullptr) return nullptr;
   return StartJob(RebuildJob::Kind::InPlace);
 }
 
@@ -96,17 +98,24 @@ void MainController::RunRebuild(RebuildJob& job, ScanControl& control) {
 void MainController::FinishRebuild(std::unique_ptr<RebuildJob> job) {
   rebuilding_ = false;
   port_.CloseProgress();
-  state_.freeSpace = job->freeSpace;
-  state_.freeSpaceDrive = job->mountPoint;
   if (job->status == OpStatus::OutOfMemory) {
     port_.ReportAllocFailure();
+    // The display stays where it was, and so does the place the next move starts from.
+    if (job->kind == RebuildJob::Kind::Full && state_.view.shown != nullptr) {
+      state_.driveString = state_.shownDrive;
+      state_.currentPath = state_.shownPath;
+    }
   } else if (job->status == OpStatus::Done) {
+    state_.freeSpace = job->freeSpace;
+    state_.freeSpaceDrive = job->mountPoint;
     UsageView& view = state_.view;
     DirNode* fresh = job->root;
     job->root = nullptr;
     if (job->kind == RebuildJob::Kind::Full) {
       view.Clear();
       view.root = view.self = view.shown = fresh;
+      state_.shownDrive = job->mountPoint;
+      state_.shownPath = job->currentPath;
     } else {
       DirNode& shown = *view.shown;
       const bool selfGoes = view.self != &shown;
@@ -148,9 +157,11 @@ void MainController::RescanDirectory() {
   FinishRebuild(std::move(job));
 }
 
+bool MainController::DisplayReplaced() const { return rebuilding_ || state_.refresh; }
+
 void MainController::SelectEntry(std::uint32_t position) {
   UsageView& view = state_.view;
-  if (rebuilding_ || view.shown == nullptr || position >= view.shown->order.size()) return;
+  if (DisplayReplaced() || view.shown == nullptr || position >= view.shown->order.size()) return;
   DirNode* entry = view.shown->order[position];
   if (entry == nullptr || IsFreeSpaceEntry(*entry)) return;
   const bool isSelf = entry == view.self;
@@ -165,25 +176,22 @@ void MainController::SelectEntry(std::uint32_t position) {
 }
 
 void MainController::DescendInto(DirNode& record) {
-  if (rebuilding_) return;
+  if (DisplayReplaced()) return;
   state_.currentPath += FsName(record) + "/";
   state_.refresh = true;
-  SetSelfEntry(&record);
   port_.Invalidate();
 }
 
 void MainController::GoToParent() {
-  if (rebuilding_ || !CutToParent(state_.currentPath)) return;
+  if (DisplayReplaced() || !CutToParent(state_.currentPath)) return;
   state_.refresh = true;
-  SetSelfEntry(state_.view.shown != nullptr ? state_.view.shown->parent : nullptr);
   port_.Invalidate();
 }
 
 void MainController::GoToRoot() {
-  if (rebuilding_) return;
+  if (DisplayReplaced()) return;
   state_.currentPath = "/";
   state_.refresh = true;
-  SetSelfEntry(state_.view.root);
   port_.Invalidate();
 }
 

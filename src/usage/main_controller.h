@@ -9,6 +9,8 @@
 // While a rebuild runs, navigation (SelectEntry, DescendInto, GoToParent, GoToRoot) and
 // RescanDirectory are ignored; a drive change, Rescan Disk or a new look (RequestRefresh)
 // edit the state and cancel the running rebuild, and the next paint starts a fresh one.
+// A full rebuild leaves the previous tree in view, whole, until it adopts the new one; a
+// navigation therefore leaves the view's self naming the record on display.
 
 #include <cstdint>
 #include <memory>
@@ -34,8 +36,13 @@ class MainWindowPort : public AllocFailureReporter {
 };
 
 struct MainState {
-  std::string driveString;        // mount point of the drive on display
+  std::string driveString;        // mount point of the drive to show
   std::string currentPath = "/";  // "/" or "/a/b/", below the drive
+  // The place the tree in view describes. A rebuild keeps the previous tree on display
+  // until it adopts the new one, so the path line, the size line, the pie and the legend
+  // always describe the same directory; with no tree yet these are empty.
+  std::string shownDrive;
+  std::string shownPath;
   std::string filesPath;          // the Files window's directory, in the same form
   bool refresh = true;            // the next paint rebuilds
   UsageView view;                 // the main view
@@ -50,6 +57,7 @@ struct RebuildJob {
   Kind kind = Kind::Full;
   std::string scanText;
   std::string mountPoint;
+  std::string currentPath;  // below mountPoint: the place the tree will describe
   bool freeSpaceEntry = false;
   ScanOptions options;
   // Written by the worker, read by the GUI thread after the worker has finished.
@@ -86,13 +94,15 @@ class MainController {
   void RescanDirectory();
 
   bool Rebuilding() const { return rebuilding_; }
+  // A rebuild runs or is about to: the display is on its way out, and moves aimed at it
+  // are ignored.
+  bool DisplayReplaced() const;
   // Null when a rebuild already runs (or, in place, when nothing is shown yet).
   std::unique_ptr<RebuildJob> BeginScanTree();
   std::unique_ptr<RebuildJob> BeginRescanDirectory();
   static void RunRebuild(RebuildJob& job, ScanControl& control);
   void FinishRebuild(std::unique_ptr<RebuildJob> job);
 
-  void SetSelfEntry(DirNode* record) { state_.view.self = record; }
   void SelectEntry(std::uint32_t position);
   void DescendInto(DirNode& record);
   void GoToParent();

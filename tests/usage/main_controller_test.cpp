@@ -92,8 +92,9 @@ TEST_F(ControllerTest, DescendParentAndRootEditThePath) {
   controller.SelectEntry(PositionOf("big"));
   EXPECT_EQ(controller.State().currentPath, "/big/");
   EXPECT_TRUE(controller.State().refresh);
-  ASSERT_NE(controller.View().self, nullptr);
-  EXPECT_EQ(controller.View().self->name, "big");
+  // The tree in view stays whole until the rebuild replaces it.
+  EXPECT_EQ(controller.View().self, controller.View().shown);
+  EXPECT_EQ(controller.State().shownPath, "/");
 
   controller.ScanTree();
   EXPECT_EQ(controller.ScanText(), drive + "/big/");
@@ -104,8 +105,9 @@ TEST_F(ControllerTest, DescendParentAndRootEditThePath) {
 
   controller.GoToParent();
   EXPECT_EQ(controller.State().currentPath, "/big/");
-  EXPECT_EQ(controller.View().self, nullptr);
+  EXPECT_EQ(controller.View().self, controller.View().shown);
   controller.ScanTree();
+  EXPECT_EQ(controller.State().shownPath, "/big/");
   controller.GoToParent();
   EXPECT_EQ(controller.State().currentPath, "/");
   controller.ScanTree();
@@ -131,13 +133,16 @@ TEST_F(ControllerTest, SelfEntryAndTheJustEnteredDirectoryOpenTheFilesWindow) {
   EXPECT_EQ(port.filesOpened, std::vector<std::string>{"/"});
   EXPECT_FALSE(controller.State().refresh);
 
-  // Before the next paint, choosing the entered directory again lists its files instead.
+  // Until the next rebuild, the display is on its way out: a second choice (the second
+  // click of a double-click) neither descends again nor opens anything.
   const std::uint32_t big = PositionOf("big");
   controller.SelectEntry(big);
   EXPECT_EQ(controller.State().currentPath, "/big/");
   controller.SelectEntry(big);
+  controller.SelectEntry(SelfPosition());
+  controller.GoToParent();
   EXPECT_EQ(controller.State().currentPath, "/big/");
-  EXPECT_EQ(port.filesOpened.back(), "/big/");
+  EXPECT_EQ(port.filesOpened, std::vector<std::string>{"/"});
 }
 
 TEST_F(ControllerTest, ShowExpBranchOpensLeafDirectoriesAsFiles) {
@@ -149,6 +154,7 @@ TEST_F(ControllerTest, ShowExpBranchOpensLeafDirectoriesAsFiles) {
   EXPECT_EQ(port.filesOpened, std::vector<std::string>{"/leaf/"});
   controller.SelectEntry(PositionOf("big"));  // has a subdirectory: descends
   EXPECT_EQ(controller.State().currentPath, "/big/");
+  controller.ScanTree();
 
   settings.labels.flags &= ~kShowExpBranch;
   controller.GoToRoot();
@@ -244,9 +250,10 @@ TEST_F(ControllerTest, RescanAfterAnUnpaintedDescentLeavesNoDanglingSelf) {
 
 TEST_F(ControllerTest, CommandsDuringARebuildNeverTouchTheTreeBeingBuilt) {
   controller.ScanTree();
+  DirNode* const shown = controller.View().root;
   std::unique_ptr<RebuildJob> job = controller.BeginScanTree();
   ASSERT_NE(job, nullptr);
-  EXPECT_EQ(controller.View().root, nullptr);  // nothing to draw or select meanwhile
+  EXPECT_EQ(controller.View().root, shown);  // the previous tree stays in view, whole
   EXPECT_EQ(controller.BeginScanTree(), nullptr);
   controller.SelectEntry(0);
   controller.GoToRoot();
@@ -264,7 +271,8 @@ TEST_F(ControllerTest, CommandsDuringARebuildNeverTouchTheTreeBeingBuilt) {
   worker.join();
   EXPECT_EQ(job->status, OpStatus::Cancelled);
   controller.FinishRebuild(std::move(job));
-  EXPECT_EQ(controller.View().root, nullptr);
+  EXPECT_EQ(controller.View().root, shown);
+  EXPECT_EQ(controller.State().shownDrive, drive);
   EXPECT_TRUE(controller.State().refresh);
 
   controller.ScanTree();
