@@ -35,17 +35,39 @@ int QPainterCanvas::LineHeight() const {
   return metrics.height() + std::max(0, metrics.leading());
 }
 
-void QPainterCanvas::DrawPieSlice(const CanvasRect& box, CanvasPoint from, CanvasPoint to, Rgb fill) {
-  if (IsEmpty(box)) return;
+namespace {
+
+// Counterclockwise from one radial to the other; the same radial twice is the whole circle.
+QPainterPath SlicePath(const CanvasRect& box, CanvasPoint from, CanvasPoint to) {
   const double start = RadialDegrees(box, from);
   double sweep = RadialDegrees(box, to) - start;
-  // Counterclockwise from one radial to the other; the same radial twice is the whole circle.
   if (sweep <= 0) sweep += 360.0;
   const QRectF rect = OutlineRect(box);
   QPainterPath path;
   path.moveTo(rect.center());
   path.arcTo(rect, start, sweep);
   path.closeSubpath();
+  return path;
+}
+
+}  // namespace
+
+void QPainterCanvas::OutlinePieSlice(const CanvasRect& box, CanvasPoint from, CanvasPoint to) {
+  if (IsEmpty(box)) return;
+  painter_.save();
+  painter_.setRenderHint(QPainter::Antialiasing);
+  painter_.setBrush(Qt::NoBrush);
+  painter_.setPen(QPen(Qt::white, 5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  const QPainterPath path = SlicePath(box, from, to);
+  painter_.drawPath(path);
+  painter_.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  painter_.drawPath(path);
+  painter_.restore();
+}
+
+void QPainterCanvas::DrawPieSlice(const CanvasRect& box, CanvasPoint from, CanvasPoint to, Rgb fill) {
+  if (IsEmpty(box)) return;
+  const QPainterPath path = SlicePath(box, from, to);
   painter_.save();
   painter_.setPen(QPen(Qt::black, 0));
   painter_.setBrush(ToQColor(fill));

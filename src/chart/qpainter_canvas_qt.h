@@ -18,6 +18,9 @@ class QPainterCanvas : public Canvas {
   void DrawRectangle(const CanvasRect& box, Rgb fill) override;
   void DrawText(CanvasPoint at, TextAlign align, std::string_view text,
                 const CanvasRect* clip = nullptr) override;
+  // A wide outline over a slice drawn with the same box and radials: the mark of the
+  // slice whose legend item is selected.
+  void OutlinePieSlice(const CanvasRect& box, CanvasPoint from, CanvasPoint to);
 
  private:
   QPainter& painter_;

@@ -43,6 +43,12 @@ void ChartArea::paintEvent(QPaintEvent*) {
   DrawPie(canvas, fillLegend_ ? context_.legend : nullptr, area, state.shownPath != "/", controller.View(), labels,
           geometry_);
   fillLegend_ = false;
+  if (markedPosition_ >= 0) {
+    const PiePlan plan = PlanPie(controller.View(), area, canvas.AverageCharWidth(), canvas.LineHeight(), labels);
+    for (const PieSlice& slice : plan.slices)
+      if (slice.position == markedPosition_ && plan.geometry.radius > 0)
+        canvas.OutlinePieSlice(plan.box, slice.from, slice.to);
+  }
 
   DrawPathLine(canvas, 5, layout_.pathLineY, state.shownDrive, state.shownPath);
   DrawTreeSizeLine(canvas, 5, layout_.treeSizeLineY, controller.View(), labels);
@@ -65,6 +71,7 @@ void ChartArea::paintEvent(QPaintEvent*) {
 void ChartArea::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const QPoint p = event->position().toPoint();
+  if (clicks_.IsSecondClick(p)) return;
   const PieGeometry& g = geometry_;
   // Only the square around the pie is hit-tested; elsewhere a click selects nothing.
   if (std::abs(p.x() - g.centreX) >= g.radius || std::abs(p.y() - g.centreY) >= g.radius) return;
@@ -75,6 +82,15 @@ void ChartArea::mousePressEvent(QMouseEvent* event) {
   if (position < 0 || static_cast<std::uint32_t>(position) >= view.shown->entryCount) return;
   controller.SelectEntry(static_cast<std::uint32_t>(position));
 }
+
+void ChartArea::MarkPosition(int position) {
+  if (position == markedPosition_) return;
+  markedPosition_ = position;
+  update();
+}
+
+// The second click of a double-click would land on the display the first one replaces.
+void ChartArea::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
 
 void ChartArea::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

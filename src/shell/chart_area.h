@@ -7,6 +7,7 @@
 
 #include "chart/pie_chart.h"
 #include "shell/main_layout.h"
+#include "shell/second_click.h"
 
 namespace sorvane {
 
@@ -29,8 +30,14 @@ class ChartArea : public QWidget {
   void SetChartFont(const QFont& font) { chartFont_ = font; }
   void SetDriveBox(const DriveBoxWidget* box) { context_.driveBox = box; }
   void SetLayout(const MainLayout& layout) { layout_ = layout; }
-  // The next paint refills the legend from the pie it draws.
-  void RequestLegendFill() { fillLegend_ = true; }
+  // The next paint refills the legend from the pie it draws; the mark goes with the old one.
+  void RequestLegendFill() {
+    fillLegend_ = true;
+    markedPosition_ = -1;
+  }
+  // Outlines the slice of this order-index position (none when negative).
+  void MarkPosition(int position);
+  int MarkedPosition() const { return markedPosition_; }
   // Radius and centre of the last pie drawn (all 0 before the first).
   const PieGeometry& Geometry() const { return geometry_; }
 
@@ -39,6 +46,7 @@ class ChartArea : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool event(QEvent* event) override;
 
@@ -48,6 +56,8 @@ class ChartArea : public QWidget {
   MainLayout layout_;
   PieGeometry geometry_;
   bool fillLegend_ = false;
+  int markedPosition_ = -1;
+  SecondClickFilter clicks_;
   bool painting_ = false;
 };
 

@@ -1,11 +1,13 @@
 #include "shell/drive_box.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QListView>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QStyleOptionFocusRect>
 #include <QStylePainter>
+#include <QWheelEvent>
 
 namespace sorvane {
 namespace {
@@ -84,5 +86,23 @@ void DriveBoxWidget::paintEvent(QPaintEvent*) {
                   hasFocus(), hasFocus(), palette(), this);
   }
 }
+
+void DriveBoxWidget::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+      showPopup();
+      event->accept();
+      return;
+    default:
+      QComboBox::keyPressEvent(event);
+  }
+}
+
+void DriveBoxWidget::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 }  // namespace sorvane

@@ -34,6 +34,10 @@ class DriveBoxWidget : public QComboBox {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // Passing over a drive must not change to it (a change scans the whole drive): keys that
+  // would step through the items open the list instead, and the wheel does nothing.
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   const DrivePictures& pictures_;

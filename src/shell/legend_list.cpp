@@ -1,5 +1,6 @@
 #include "shell/legend_list.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -134,36 +135,45 @@ void LegendView::SetItemSize(int lineHeight, int extent) {
   doItemsLayout();
 }
 
+void LegendView::Choose(const QModelIndex& index) {
+  if (!chosen_ || !index.isValid()) return;
+  const std::int32_t code = index.data(Qt::UserRole).toInt();
+  // Navigation refills the model: leave the view's own event handling first.
+  QMetaObject::invokeMethod(this, [this, code] { chosen_(code); }, Qt::QueuedConnection);
+}
+
 void LegendView::mousePressEvent(QMouseEvent* event) {
-  pressing_ = true;
-  changedDuringPress_ = false;
+  const QPoint pos = event->position().toPoint();
+  if (event->button() == Qt::LeftButton && clicks_.IsSecondClick(pos)) {
+    event->accept();
+    return;
+  }
   QListView::mousePressEvent(event);
-  pressing_ = false;
-  // A click on the item that is already current chooses it again.
-  const QModelIndex hit = indexAt(event->position().toPoint());
-  if (chosen_ && !changedDuringPress_ && hit.isValid() && event->button() == Qt::LeftButton)
-    chosen_(hit.data(Qt::UserRole).toInt());
+  if (event->button() == Qt::LeftButton) Choose(indexAt(pos));
+}
+
+void LegendView::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
+
+void LegendView::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      if (chosen_ && currentIndex().isValid()) {
+        Choose(currentIndex());
+        event->accept();
+        return;
+      }
+      break;
+    default:
+      break;
+  }
+  QListView::keyPressEvent(event);
 }
 
 void LegendView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
   QListView::currentChanged(current, previous);
-  if (pressing_) changedDuringPress_ = true;
-  // Tabbing into the list makes its first item current: that is no choice of the user's.
-  if (chosen_ && current.isValid() && !focusing_) {
-    const std::int32_t code = current.data(Qt::UserRole).toInt();
-    // Navigation refills the model from the handler: leave the view's own bookkeeping first.
-    QMetaObject::invokeMethod(this, [this, code] { chosen_(code); }, Qt::QueuedConnection);
-  }
-}
-
-}  // namespace sorvane
-
-namespace sorvane {
-
-void LegendView::focusInEvent(QFocusEvent* event) {
-  focusing_ = true;
-  QListView::focusInEvent(event);
-  focusing_ = false;
+  if (marked) marked(current.isValid() ? current.data(Qt::UserRole).toInt() : kNoMark);
 }
 
 }  // namespace sorvane

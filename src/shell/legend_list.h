@@ -6,6 +6,7 @@
 #include <QAbstractListModel>
 #include <QListView>
 #include <QStyledItemDelegate>
+#include <climits>
 #include <functional>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "chart/legend_sink.h"
 #include "settings/settings_records.h"
+#include "shell/second_click.h"
 #include "usage/dir_node.h"
 
 namespace sorvane {
@@ -69,23 +71,31 @@ class LegendDelegate : public QStyledItemDelegate {
   int extent_ = 100;
 };
 
-// The list widget: every click on an item, and every keyboard move, reports the item to
-// chosen, when there is one.
+// The list widget. Arrow keys, Page Up/Down, Home and End only move the selection, which
+// marked reports; a click, Enter or Space chooses the item, which chosen reports. A
+// double-click chooses once: its second click lands on whatever the first one showed.
 class LegendView : public QListView {
  public:
   LegendView(QWidget* parent, std::function<void(std::int32_t)> chosen = {});
   void SetItemSize(int lineHeight, int extent);
 
+  // The code of the selected item, or none (kNoMark) after the list was refilled.
+  std::function<void(std::int32_t)> marked;
+
  protected:
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
-  void focusInEvent(QFocusEvent* event) override;
 
  private:
-  bool focusing_ = false;
+  void Choose(const QModelIndex& index);
+
   std::function<void(std::int32_t)> chosen_;
-  bool pressing_ = false;
-  bool changedDuringPress_ = false;
+  SecondClickFilter clicks_;
 };
+
+// No item is selected (navigation codes are negative, so this must lie outside them).
+inline constexpr std::int32_t kNoMark = INT32_MIN;
 
 }  // namespace sorvane

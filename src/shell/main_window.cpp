@@ -66,11 +66,14 @@ MainWindow::MainWindow(const MainWindowSetup& setup, Settings& settings)
   legendView_->setItemDelegate(delegate);
   legendView_->setModel(legend_.get());
   legendView_->SetItemSize(metrics_.lineHeight, LegendExtent(metrics_));
+  legendView_->marked = [this](std::int32_t code) { chart_->MarkPosition(code >= 0 ? code : -1); };
 
   chart_->resized = [this](QSize) { Relayout(true); };
   BuildMenu();
   UpdateTitle();
   setMinimumSize(500, 400);
+  // Keys go to the legend first: the drive box changes drives only when one is picked.
+  legendView_->setFocus();
   // The refresh flag starts set: the first rebuild begins as soon as the loop runs.
   Invalidate();
 }

@@ -83,6 +83,12 @@ class MainWindowTest : public ::testing::Test {
   Settings settings;
 };
 
+void ClickLegendItem(MainWindow& window, int row) {
+  const QRect item = window.Legend()->visualRect(window.LegendCodes()->index(row));
+  QTest::mouseClick(window.Legend()->viewport(), Qt::LeftButton, {}, item.center());
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
 TEST_F(MainWindowTest, ClickOnASliceDescendsAndTheLegendThenLeadsBack) {
   auto window = Open();
   EXPECT_EQ(window->windowTitle().toStdString(), "Sorvane V1.4 " + tree.Abs("drive"));
@@ -100,15 +106,16 @@ TEST_F(MainWindowTest, ClickOnASliceDescendsAndTheLegendThenLeadsBack) {
   EXPECT_EQ(below[1], kParentItemCode);
 
   // The parent item leads back up, the root item to the drive's root.
-  window->Legend()->setCurrentIndex(window->LegendCodes()->index(1));
-  QApplication::processEvents();
+  ClickLegendItem(*window, 1);
   EXPECT_EQ(window->Controller().State().currentPath, "/");
   WaitForRebuilds(*window, 3);
 
+  // A second click at the same place within the double-click interval would be the
+  // second click of a double-click.
+  QTest::qWait(QApplication::doubleClickInterval() + 50);
   QTest::mouseClick(window->Chart(), Qt::LeftButton, {}, InsideSlice(*window, PositionOf(*window, "big")));
   WaitForRebuilds(*window, 4);
-  window->Legend()->setCurrentIndex(window->LegendCodes()->index(0));
-  QApplication::processEvents();
+  ClickLegendItem(*window, 0);
   EXPECT_EQ(window->Controller().State().currentPath, "/");
 }
 
@@ -132,17 +139,83 @@ TEST_F(MainWindowTest, ClickInTheSquareOutsideTheCircleSelectsInThatDirection) {
   EXPECT_EQ(second->Controller().State().currentPath, "/");
 }
 
-TEST_F(MainWindowTest, KeyboardMoveInTheLegendNavigatesAtOnce) {
-  auto window = Open();
-  window->Legend()->setFocus();
-  QApplication::processEvents();
-  EXPECT_EQ(window->Controller().State().currentPath, "/");  // focus alone chooses nothing
-  // Move down to big's item (the legend is in slice order, big first).
-  window->Legend()->setCurrentIndex(QModelIndex());
+// Arrow keys only move the selection, which the pie marks; Enter or Space navigates.
+TEST_F(MainWindowTest, ArrowKeysMarkASliceAndEnterNavigates) {
+  auto window = Open("/big/");
+  EXPECT_TRUE(window->Legend()->hasFocus() || !window->DriveCombo()->hasFocus());
+  const int before = window->RebuildsDone();
+  for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_Home,
+                      Qt::Key_PageDown, Qt::Key_PageUp}) {
+    QTest::keyClick(window->Legend(), key);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    EXPECT_EQ(window->Controller().State().currentPath, "/big/") << key;
+    EXPECT_FALSE(window->Controller().State().refresh) << key;
+  }
+  EXPECT_EQ(window->RebuildsDone(), before);
+
+  // The root item, then the parent item, then big's own first entry, which the pie marks.
+  window->Legend()->setCurrentIndex(window->LegendCodes()->index(0));
   QTest::keyClick(window->Legend(), Qt::Key_Down);
-  QApplication::processEvents();
-  const std::string path = window->Controller().State().currentPath;
-  EXPECT_NE(path, "/");
+  QTest::keyClick(window->Legend(), Qt::Key_Down);
+  EXPECT_EQ(window->Chart()->MarkedPosition(), window->LegendCodes()->CodeAt(2));
+  QTest::keyClick(window->Legend(), Qt::Key_Up);  // the parent item has no slice
+  EXPECT_EQ(window->Chart()->MarkedPosition(), -1);
+
+  QTest::keyClick(window->Legend(), Qt::Key_Return);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(window->Controller().State().currentPath, "/");
+  WaitForRebuilds(*window, before + 1);
+  EXPECT_EQ(window->Chart()->MarkedPosition(), -1);  // a new tree, no mark
+
+  window->Legend()->setCurrentIndex(window->LegendCodes()->index(PositionOf(*window, "big")));
+  QTest::keyClick(window->Legend(), Qt::Key_Space);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(window->Controller().State().currentPath, "/big/");
+}
+
+// A double-click goes one level down, on the legend and on the pie, however fast the
+// rebuild between its two clicks.
+TEST_F(MainWindowTest, ADoubleClickDescendsOneLevel) {
+  tree.WriteFile("drive/big/inner/deeper/c.bin", 4096);
+  auto window = Open();
+  const QRect item = window->Legend()->visualRect(window->LegendCodes()->index(PositionOf(*window, "big")));
+  QTest::mouseClick(window->Legend()->viewport(), Qt::LeftButton, {}, item.center());
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  WaitForRebuilds(*window, 2);  // the rebuild ends before the second click
+  // The window system sends the second click as a press of its own, then a double-click.
+  QTest::mouseClick(window->Legend()->viewport(), Qt::LeftButton, {}, item.center());
+  QTest::mouseDClick(window->Legend()->viewport(), Qt::LeftButton, {}, item.center());
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(window->Controller().State().currentPath, "/big/");
+  EXPECT_FALSE(window->Controller().State().refresh);
+
+  auto second = Open();
+  const QPoint inBig = InsideSlice(*second, PositionOf(*second, "big"));
+  QTest::mouseClick(second->Chart(), Qt::LeftButton, {}, inBig);
+  WaitForRebuilds(*second, 2);
+  QTest::mouseClick(second->Chart(), Qt::LeftButton, {}, inBig);
+  QTest::mouseDClick(second->Chart(), Qt::LeftButton, {}, inBig);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  EXPECT_EQ(second->Controller().State().currentPath, "/big/");
+  EXPECT_FALSE(second->Controller().State().refresh);
+}
+
+// In the drive box a drive changes only when the user picks one from the open list.
+TEST_F(MainWindowTest, ArrowKeysAndTheWheelInTheDriveBoxChangeNoDrive) {
+  auto window = Open();
+  DriveBoxWidget* box = window->DriveCombo();
+  const int index = box->currentIndex();
+  for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_PageDown}) {
+    QTest::keyClick(box, key);
+    box->hidePopup();
+    QApplication::processEvents();
+  }
+  QWheelEvent wheel(QPointF(5, 5), box->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                    Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(box, &wheel);
+  EXPECT_EQ(box->currentIndex(), index);
+  EXPECT_EQ(window->Controller().State().driveString, tree.Abs("drive"));
+  EXPECT_FALSE(window->Controller().State().refresh);
 }
 
 TEST_F(MainWindowTest, DriveChangeRewritesTheTitleAndResetsThePath) {
