@@ -1,8 +1,10 @@
 #include "shell/progress_window.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
-#include <QVBoxLayout>
+#include <QWindow>
 
 #include "shell/dialog_template.h"
 #include "usage/file_listing.h"
@@ -28,34 +30,60 @@ ProgressWindow::ProgressWindow(const ScanControl& control, QWidget* owner, Progr
   QApplication::setOverrideCursor(Qt::WaitCursor);
   connect(&timer_, &QTimer::timeout, this, &ProgressWindow::Poll);
   timer_.start(150);
-  auto* layout = new QVBoxLayout(this);
+  // Laid out as their templates, in dialog units, at their place over the owner.
+  const DialogBaseUnits units = BaseUnitsOf(font());
+  const auto place = [&](QWidget* control, int x, int y, int width, int height) {
+    control->setGeometry(DialogUnitsToPixels(units, x, y, width, height));
+  };
+  QRect window;
   if (kind == ProgressKind::Files) {
     setWindowTitle(QStringLiteral("Sorvane: File Status"));
+    window = DialogUnitsToPixels(units, 46, 18, 131, 18);
     status_ = new QLabel(StageText(kReadingFiles), this);
-    status_->setAlignment(Qt::AlignHCenter);
-    layout->addWidget(status_);
-    setFixedWidth(DialogUnitsToPixels(BaseUnitsOf(font()), 0, 0, 131, 18).width());
-    return;
+    status_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    place(status_, 26, 6, 78, 8);
+  } else {
+    setWindowTitle(QStringLiteral("Sorvane: Status"));
+    window = DialogUnitsToPixels(units, 18, 18, 196, 40);
+    auto* heading = new QLabel(QStringLiteral("Reading Directory:"), this);
+    heading->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    place(heading, 64, 6, 67, 8);
+    path_ = new QLabel(QStringLiteral(" "), this);
+    path_->setTextFormat(Qt::PlainText);  // a directory may well be called "<b>x</b>"
+    path_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    place(path_, 5, 18, 185, 8);  // a long path is clipped by the line
+    unreadable_ = new QLabel(this);
+    unreadable_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    place(unreadable_, 5, 28, 185, 8);
+    unreadable_->hide();
   }
-  setWindowTitle(QStringLiteral("Sorvane: Status"));
-  auto* heading = new QLabel(QStringLiteral("Reading Directory:"), this);
-  heading->setAlignment(Qt::AlignHCenter);
-  path_ = new QLabel(QStringLiteral(" "), this);
-  path_->setTextFormat(Qt::PlainText);  // a directory may well be called "<b>x</b>"
-  path_->setAlignment(Qt::AlignHCenter);
-  // A long path is clipped by the line, never widens the window.
-  path_->setMinimumWidth(1);
-  path_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-  unreadable_ = new QLabel(this);
-  unreadable_->setAlignment(Qt::AlignHCenter);
-  unreadable_->hide();
-  layout->addWidget(heading);
-  layout->addWidget(path_);
-  layout->addWidget(unreadable_);
-  setFixedWidth(fontMetrics().averageCharWidth() * 50);
+  setFixedSize(window.size());
+  offset_ = window.topLeft();
+  PlaceOverOwner();
+}
+
+void ProgressWindow::PlaceOverOwner() {
+  QWidget* owner = parentWidget();
+  if (owner == nullptr || placed_) return;
+  move(owner->mapToGlobal(offset_));
+  // The first scan starts before the window manager has placed the main window: until the
+  // owner is on the screen its position is not known, so the next poll places it again.
+  placed_ = owner->windowHandle() != nullptr && owner->windowHandle()->isExposed();
 }
 
 ProgressWindow::~ProgressWindow() { QApplication::restoreOverrideCursor(); }
+
+// The window goes when its scan ends, never before: closed, it would leave the scan
+// running with nothing to say so.
+void ProgressWindow::closeEvent(QCloseEvent* event) { event->ignore(); }
+
+void ProgressWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
 
 void ProgressWindow::SetPath(const QString& path) {
   if (path_ != nullptr) path_->setText(path);
@@ -70,6 +98,7 @@ QString ProgressWindow::UnreadableText() const {
 }
 
 void ProgressWindow::Poll() {
+  PlaceOverOwner();
   if (status_ != nullptr) {
     if (const QString text = StageText(control_.Stage()); !text.isEmpty()) status_->setText(text);
     return;

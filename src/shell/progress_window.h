@@ -25,14 +25,21 @@ class ProgressWindow : public QDialog {
   // The activity line of a file scan.
   QString StatusText() const;
 
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   void Poll();
+  void PlaceOverOwner();
 
   const ScanControl& control_;
   QLabel* path_ = nullptr;
   QLabel* unreadable_ = nullptr;
   QLabel* status_ = nullptr;
   QTimer timer_;
+  QPoint offset_;        // from the owner's client area
+  bool placed_ = false;  // over an owner that was on the screen
   std::string shownPath_;
 };
 

@@ -1,0 +1,64 @@
+// The progress windows: laid out as their templates over their owner, and never closed
+// by the user while their scan runs.
+#include "shell/progress_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <QWidget>
+
+#include "shell/dialog_template.h"
+#include "usage/scan_control.h"
+
+namespace sorvane {
+namespace {
+
+TEST(ProgressWindow, SitsAtItsTemplatePlaceWithTheHeadingLeftAligned) {
+  QWidget owner;
+  owner.setGeometry(100, 120, 600, 400);
+  owner.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+  ScanControl control;
+  ProgressWindow progress(control, &owner);
+  progress.show();
+  QApplication::processEvents();
+  const DialogBaseUnits units = BaseUnitsOf(progress.font());
+  const QRect place = DialogUnitsToPixels(units, 18, 18, 196, 40);
+  EXPECT_EQ(progress.pos(), owner.mapToGlobal(place.topLeft()));
+  EXPECT_EQ(progress.size(), place.size());
+  QLabel* heading = nullptr;
+  for (QLabel* label : progress.findChildren<QLabel*>())
+    if (label->text() == QStringLiteral("Reading Directory:")) heading = label;
+  ASSERT_NE(heading, nullptr);
+  EXPECT_TRUE(heading->alignment() & Qt::AlignLeft);
+  EXPECT_EQ(heading->geometry(), DialogUnitsToPixels(units, 64, 6, 67, 8));
+  EXPECT_EQ(progress.PathText(), QStringLiteral(" "));
+
+  ProgressWindow files(control, &owner, ProgressKind::Files);
+  files.show();
+  QApplication::processEvents();
+  EXPECT_EQ(files.windowTitle(), QStringLiteral("Sorvane: File Status"));
+  EXPECT_EQ(files.StatusText(), QStringLiteral("Reading Files ..."));
+  EXPECT_EQ(files.pos(), owner.mapToGlobal(DialogUnitsToPixels(units, 46, 18, 131, 18).topLeft()));
+}
+
+TEST(ProgressWindow, NeitherTheCloseButtonNorEscCloseIt) {
+  QWidget owner;
+  owner.show();
+  ScanControl control;
+  ProgressWindow progress(control, &owner);
+  progress.show();
+  QApplication::processEvents();
+  EXPECT_FALSE(progress.close());
+  QTest::keyClick(&progress, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_TRUE(progress.isVisible());
+  EXPECT_FALSE(progress.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                                         Qt::WindowCloseButtonHint));
+  EXPECT_FALSE(control.Cancelled());
+}
+
+}  // namespace
+}  // namespace sorvane
