@@ -17,11 +17,19 @@ sorvane_packages=(
   desktop-file-utils appstream man-db groff-base bash-completion
   dpkg-dev file lintian
 )
+# Installed without what they recommend: a bare X server and window manager for the tests
+# that use the window as a user does.
+sorvane_lean_packages=(
+  xvfb openbox xdotool x11-utils
+)
 
-sorvane_install_missing() {
+sorvane_install_missing() {  # [apt-get option]... -- package...
+  local options=()
+  while [ "$1" != "--" ]; do options+=("$1"); shift; done
+  shift
   local missing=()
   local p
-  for p in "${sorvane_packages[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0
@@ -32,7 +40,7 @@ sorvane_install_missing() {
     sudo=(sudo)
   fi
   "${sudo[@]}" apt-get update -q
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${options[@]}" "${missing[@]}"
 }
 
 sorvane_build() {
@@ -42,5 +50,6 @@ sorvane_build() {
   cmake --build "$SORVANE_BUILD" -j"$(nproc)" >&2
 }
 
-sorvane_install_missing
+sorvane_install_missing -- "${sorvane_packages[@]}"
+sorvane_install_missing --no-install-recommends -- "${sorvane_lean_packages[@]}"
 sorvane_build

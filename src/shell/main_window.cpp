@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QMessageBox>
+#include <QScreen>
+#include <QWindow>
 #include <QStyle>
 #include <QTimer>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "shell/legend_list.h"
 #include "shell/progress_window.h"
 #include "shell/rebuild_runner.h"
+#include "shell/window_placement.h"
 #include "usage/current_path.h"
 
 namespace sorvane {
@@ -69,6 +72,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, Settings& settings)
   legendView_->marked = [this](std::int32_t code) { chart_->MarkPosition(code >= 0 ? code : -1); };
 
   chart_->resized = [this](QSize) { Relayout(true); };
+  connect(&frameWait_, &QTimer::timeout, this, [this] { SettleOuterGeometry(); });
   BuildMenu();
   UpdateTitle();
   setMinimumSize(500, 400);
@@ -113,6 +117,34 @@ void MainWindow::ApplyFont() {
   Relayout(false);
   controller_.RequestRefresh();
   SaveChartFont(store_, settings_.chartLogFont);
+}
+
+void MainWindow::ShowWithOuterGeometry(const QRect& requested, bool position) {
+  std::vector<QRect> areas;
+  for (const QScreen* screen : QGuiApplication::screens()) areas.push_back(screen->availableGeometry());
+  QRect outer = requested;
+  if (!position && !areas.empty()) outer.moveCenter(areas.front().center());
+  outer = FitOnScreens(outer, areas);
+  wantedOuter_ = outer;
+  wantedPosition_ = position;
+  resize(outer.size());
+  if (position) move(outer.topLeft());  // move() places the frame's corner
+  show();
+  frameChecks_ = 0;
+  frameWait_.start(20);
+}
+
+void MainWindow::SettleOuterGeometry() {
+  // Asked of the window itself: the widget's own figure follows only after a move.
+  const QMargins margins = windowHandle() != nullptr ? windowHandle()->frameMargins() : QMargins();
+  const QSize frame(margins.left() + margins.right(), margins.top() + margins.bottom());
+  // No frame after a second: a platform without one (offscreen) or a window manager that
+  // draws none; the inner size is the outer one then.
+  if (frame.isEmpty() && ++frameChecks_ < 50) return;
+  frameWait_.stop();
+  setMinimumSize(QSize(500, 400) - frame);
+  resize(wantedOuter_.size() - frame);
+  if (wantedPosition_) move(wantedOuter_.topLeft());
 }
 
 void MainWindow::SaveWindowPosition() {

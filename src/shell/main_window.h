@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QMainWindow>
 #include <QPointer>
+#include <QTimer>
 #include <memory>
 #include <optional>
 
@@ -64,6 +65,10 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   // the controls at the base width, a rebuild, the font saved.
   void ApplyFont();
   void SaveWindowPosition();
+  // Shows the window with this outer rectangle, frame included, kept on a screen; without
+  // a position the window manager places it. The frame is known only once the window
+  // manager has framed the window, so the size is settled then.
+  void ShowWithOuterGeometry(const QRect& outer, bool position);
   // The drive box chose the item at index.
   void DriveChosen(int index);
   // The options dialogs and the help window while they are open, else null.
@@ -93,6 +98,7 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   void LegendChosen(std::int32_t code);
   void UpdateTitle();
   void FillDrives();
+  void SettleOuterGeometry();
 
   Settings& settings_;
   DriveSource& drives_;
@@ -119,6 +125,10 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   bool rebuildQueued_ = false;
   bool closing_ = false;  // no new scan may start once the window is closing
   bool messagesToStderr_ = false;
+  QTimer frameWait_;    // polls for the window manager's frame after the first show
+  QRect wantedOuter_;   // what ShowWithOuterGeometry was asked for
+  bool wantedPosition_ = false;
+  int frameChecks_ = 0;
 };
 
 // The chart font's metrics and the scroll bar's width, as the layout uses them.

@@ -54,17 +54,11 @@ struct WindowRun {
     MainWindowSetup setup{*start.place, cl.threads, &drives, &store, cl.apparentSize, !usePlacement};
     window = std::make_unique<MainWindow>(setup, settings);
     if (usePlacement) {
-      window->resize(placement.width, placement.height);
-      if (placement.x != kUseDefaultPosition && placement.y != kUseDefaultPosition)
-        window->move(placement.x, placement.y);
+      const bool position = placement.x != kUseDefaultPosition && placement.y != kUseDefaultPosition;
+      window->ShowWithOuterGeometry(QRect(placement.x, placement.y, placement.width, placement.height), position);
     } else {
       window->resize(cl.windowWidth, cl.windowHeight);
-    }
-    window->show();
-    if (usePlacement) {
-      // The saved size is the outer rectangle: take the frame off once it is known.
-      const QSize frame = window->frameGeometry().size() - window->size();
-      window->resize(placement.width - frame.width(), placement.height - frame.height());
+      window->show();
     }
     return -1;
   }
