@@ -21,17 +21,23 @@ struct Margins {
   int rightReserve;  // kept free right of the circle
 };
 
-// Room for the labels left and right of the circle, by what the labels show.
-Margins LabelMargins(const LabelSettings& labels, int charWidth) {
+// Room for the labels left and right of the circle, by what the labels show. The fixed
+// margins assume digits as wide as the average character; in a proportional font they
+// are wider, so a measured label widens its side.
+Margins LabelMargins(const LabelSettings& labels, int charWidth, int widestLabel) {
   if (!HasFlag(labels.flags, kLabelPie)) return {5, 5};
+  Margins m;
   switch (labels.segmentLabel) {
     case kSegmentKilobytes:
-      return {9 * charWidth + 5, 8 * charWidth};
+      m = {9 * charWidth + 5, 8 * charWidth};
+      break;
     case kSegmentMegabytes:
-      return {6 * charWidth + 5, 6 * charWidth};
+      m = {6 * charWidth + 5, 6 * charWidth};
+      break;
     default:
-      return {4 * charWidth + 5, 3 * charWidth};
+      m = {4 * charWidth + 5, 3 * charWidth};
   }
+  return {std::max(m.pieLeft, widestLabel + 5), std::max(m.rightReserve, widestLabel + 2)};
 }
 
 // Labels lie outside the circle: the quadrant of the label angle picks the corner of the
@@ -57,10 +63,28 @@ std::string SliceLabelText(std::uint16_t segmentLabel, double share, std::uint64
   }
 }
 
+int WidestSliceLabel(const Canvas& canvas, const UsageView& view, const LabelSettings& labels) {
+  if (!HasFlag(labels.flags, kLabelPie) || view.shown == nullptr) return 0;
+  int widest = 0;
+  const std::size_t count = PieEntryCount(view);
+  for (std::size_t i = 0; i < count; ++i) {
+    const double share = SliceShare(view, i);
+    if (share < kSmallestDrawnShare) break;  // no slice, no label, from here on
+    const std::string text = SliceLabelText(labels.segmentLabel, share, EntrySize(view, *view.shown->order[i]));
+    widest = std::max(widest, canvas.TextWidth(text));
+  }
+  return widest;
+}
+
+PiePlan PlanPieOn(const Canvas& canvas, const UsageView& view, const PieArea& area, const LabelSettings& labels) {
+  return PlanPie(view, area, canvas.AverageCharWidth(), canvas.LineHeight(), labels,
+                 WidestSliceLabel(canvas, view, labels));
+}
+
 PiePlan PlanPie(const UsageView& view, const PieArea& area, int charWidth, int lineHeight,
-                const LabelSettings& labels) {
+                const LabelSettings& labels, int widestLabel) {
   PiePlan plan;
-  const Margins margins = LabelMargins(labels, charWidth);
+  const Margins margins = LabelMargins(labels, charWidth, widestLabel);
   const int pieLeft = area.left + margins.pieLeft;
   const int availableHeight = area.bottom - area.top - 2 * lineHeight - 10;
   const int availableWidth = area.right - margins.rightReserve - pieLeft;
@@ -127,8 +151,7 @@ void DrawPie(Canvas& canvas, LegendSink* legend, const PieArea& area, bool navig
       legend->Append(kParentItemCode);
     }
   }
-  const PiePlan plan =
-      PlanPie(view, area, canvas.AverageCharWidth(), canvas.LineHeight(), labels);
+  const PiePlan plan = PlanPieOn(canvas, view, area, labels);
   geometry = plan.geometry;
   // A window too small for a circle shows nothing of it, not a heap of labels at one
   // point; the legend still lists the slices, which depend on the tree alone.

@@ -62,9 +62,17 @@ struct PiePlan {
 // Slice label text by segmentLabel: "25%", "1.5 K", "117.7M" (kilobytes below 1,048,576).
 std::string SliceLabelText(std::uint16_t segmentLabel, double share, std::uint64_t size);
 
-// The pie for the view's shown node in area, for a font of the given metrics.
+// The pie for the view's shown node in area, for a font of the given metrics. The room
+// kept for labels beside the circle is the fixed margins for the label unit, widened to
+// widestLabel (pixels) where a label is wider.
 PiePlan PlanPie(const UsageView& view, const PieArea& area, int charWidth, int lineHeight,
-                const LabelSettings& labels);
+                const LabelSettings& labels, int widestLabel = 0);
+
+// The width on canvas of the widest label the view's pie can show (0 without labels).
+int WidestSliceLabel(const Canvas& canvas, const UsageView& view, const LabelSettings& labels);
+
+// PlanPie with the canvas's metrics and its widest label: the plan DrawPie draws.
+PiePlan PlanPieOn(const Canvas& canvas, const UsageView& view, const PieArea& area, const LabelSettings& labels);
 
 // Draws the pie on canvas in its current font. geometry receives radius and centre before
 // anything is drawn. With a legend, the legend is emptied and refilled with the root and

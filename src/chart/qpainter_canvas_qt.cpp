@@ -30,6 +30,10 @@ double RadialDegrees(const CanvasRect& box, CanvasPoint point) {
 
 int QPainterCanvas::AverageCharWidth() const { return painter_.fontMetrics().averageCharWidth(); }
 
+int QPainterCanvas::TextWidth(std::string_view text) const {
+  return painter_.fontMetrics().horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+}
+
 int QPainterCanvas::LineHeight() const {
   const QFontMetrics metrics = painter_.fontMetrics();
   return metrics.height() + std::max(0, metrics.leading());

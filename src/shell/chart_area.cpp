@@ -44,7 +44,7 @@ void ChartArea::paintEvent(QPaintEvent*) {
           geometry_);
   fillLegend_ = false;
   if (markedPosition_ >= 0) {
-    const PiePlan plan = PlanPie(controller.View(), area, canvas.AverageCharWidth(), canvas.LineHeight(), labels);
+    const PiePlan plan = PlanPieOn(canvas, controller.View(), area, labels);
     for (const PieSlice& slice : plan.slices)
       if (slice.position == markedPosition_ && plan.geometry.radius > 0)
         canvas.OutlinePieSlice(plan.box, slice.from, slice.to);
