@@ -45,6 +45,8 @@ class Canvas {
   virtual int AverageCharWidth() const = 0;
   // Character height plus external leading.
   virtual int LineHeight() const = 0;
+  // How far one line of UTF-8 text reaches.
+  virtual int TextWidth(std::string_view text) const = 0;
 
   // The slice of the ellipse inscribed in box that runs counterclockwise from the radial
   // through from to the radial through to (the same radial twice: the whole ellipse),

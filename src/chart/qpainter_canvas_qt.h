@@ -14,6 +14,7 @@ class QPainterCanvas : public Canvas {
 
   int AverageCharWidth() const override;
   int LineHeight() const override;
+  int TextWidth(std::string_view text) const override;
   void DrawPieSlice(const CanvasRect& box, CanvasPoint from, CanvasPoint to, Rgb fill) override;
   void DrawRectangle(const CanvasRect& box, Rgb fill) override;
   void DrawText(CanvasPoint at, TextAlign align, std::string_view text,
