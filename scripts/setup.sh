@@ -9,7 +9,7 @@ SORVANE_BUILD="$SORVANE_ROOT/build"
 
 sorvane_packages=(
   g++ cmake make pkg-config
-  qt6-base-dev qt6-qpa-plugins
+  qt6-base-dev qt6-qpa-plugins libcups2-dev
   libgtest-dev libgmock-dev
   fontconfig fonts-dejavu-core
   poppler-utils

@@ -45,19 +45,8 @@ void ChartArea::paintEvent(QPaintEvent*) {
   DrawPathLine(canvas, 5, layout_.pathLineY, state.driveString, state.currentPath);
   DrawTreeSizeLine(canvas, 5, layout_.treeSizeLineY, controller.View(), labels);
   // The free space is measured with each rebuild; a new drive's shows once it is known.
-  if (state.freeSpaceDrive == state.driveString) {
-    FreeSpaceInfo drive;
-    drive.driveString = state.driveString;
-    drive.freeBytes = state.freeSpace.freeBytes;
-    drive.percent = static_cast<int>(state.freeSpace.percent);
-    const DriveBoxWidget* box = context_.driveBox;
-    // Only the item of the drive on display names its volume (a start directory on an
-    // unlisted file system leaves the box on another drive).
-    if (box != nullptr && box->currentIndex() >= 0 &&
-        box->currentData(kMountPointRole).toByteArray().toStdString() == state.driveString)
-      drive.volumeName = SelectedVolumeName(box->currentText().toStdString(), state.driveString);
-    DrawFreeSpaceLine(canvas, 5, layout_.freeSpaceLineY, drive, labels);
-  }
+  if (state.freeSpaceDrive == state.driveString)
+    DrawFreeSpaceLine(canvas, 5, layout_.freeSpaceLineY, DriveOnDisplay(state, context_.driveBox), labels);
   painting_ = false;
 }
 

@@ -85,4 +85,15 @@ void DriveBoxWidget::paintEvent(QPaintEvent*) {
   }
 }
 
+FreeSpaceInfo DriveOnDisplay(const MainState& state, const DriveBoxWidget* box) {
+  FreeSpaceInfo drive;
+  drive.driveString = state.driveString;
+  drive.freeBytes = state.freeSpace.freeBytes;
+  drive.percent = static_cast<int>(state.freeSpace.percent);
+  if (box != nullptr && box->currentIndex() >= 0 &&
+      box->currentData(kMountPointRole).toByteArray().toStdString() == state.driveString)
+    drive.volumeName = SelectedVolumeName(box->currentText().toStdString(), state.driveString);
+  return drive;
+}
+
 }  // namespace sorvane
