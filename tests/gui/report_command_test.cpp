@@ -50,8 +50,10 @@ TEST_F(ReportCommandTest, PdfPageReadsAsTheTextReport) {
   const std::vector<std::string> page = Lines(test::PageText(pdf));
   ASSERT_EQ(page.size(), text.size());
   // Line 0 holds the time and line 3 the free space, both of which may move between runs.
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (i != 0 && i != 3) EXPECT_EQ(page[i], text[i]) << "line " << i;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i == 0 || i == 3) continue;
+    EXPECT_EQ(page[i], text[i]) << "line " << i;
+  }
 }
 
 TEST_F(ReportCommandTest, PdfStopsAtTheLastRowInsideTheMargins) {
