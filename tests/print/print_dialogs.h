@@ -8,9 +8,22 @@
 #include <QTimer>
 #include <functional>
 
+#include <QMenu>
+#include <QMenuBar>
+#include <gtest/gtest.h>
+
+#include "shell/main_window.h"
 #include "shell/print_cancel_window.h"
 
 namespace sorvane::test {
+
+inline QAction* PrintMenuAction(MainWindow& window) {
+  for (QAction* menu : window.menuBar()->actions())
+    for (QAction* action : menu->menu()->actions())
+      if (action->text() == "&Print...") return action;
+  ADD_FAILURE() << "no File, Print";
+  return nullptr;
+}
 
 // Hands the next Print dialog to answer once it is up and modal (within a minute), which
 // must accept or reject it.

@@ -7,7 +7,6 @@
 
 #include <QAbstractButton>
 #include <QLabel>
-#include <QMenuBar>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTest>
@@ -41,14 +40,6 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-QAction* PrintAction(MainWindow& window) {
-  for (QAction* menu : window.menuBar()->actions())
-    for (QAction* action : menu->menu()->actions())
-      if (action->text() == "&Print...") return action;
-  ADD_FAILURE() << "no File, Print";
-  return nullptr;
-}
-
 // What the job looked like when its cancel window came up.
 struct SeenWhileSending {
   bool ownerEnabled = true;
@@ -79,11 +70,7 @@ class PrintJobTest : public ::testing::Test {
     tree.WriteFile("drive/top.bin", 100 * 1024);
     tree.MakeDir("out");
     drives.AddDrive(tree.Abs("drive"), kDriveFixed, "Data");
-    MainWindowSetup setup{{tree.Abs("drive"), "/"}, 2, &drives, &store};
-    window = std::make_unique<MainWindow>(setup, settings);
-    window->resize(700, 500);
-    window->show();
-    test::WaitForRebuilds(*window, 1);
+    window = test::OpenAfterFirstRebuild({{tree.Abs("drive"), "/"}, 2, &drives, &store}, settings);
   }
 
   // The next print goes to the file, as if chosen in the dialog.
@@ -112,7 +99,7 @@ TEST_F(PrintJobTest, MenuCommandPrintsTheReportPageThroughTheDialog) {
   });
   SeenWhileSending seen;
   test::OnCancelWindowShown watch([&](PrintCancelWindow& w) { seen = Look(w); });
-  PrintAction(*window)->trigger();
+  test::PrintMenuAction(*window)->trigger();
 
   EXPECT_FALSE(pageRange);
   EXPECT_FALSE(selection);
@@ -139,7 +126,7 @@ TEST_F(PrintJobTest, CancelledPrintDialogPrintsNothing) {
   PrintToFile(file);
   test::AnswerPrintDialog([](QPrintDialog& dialog) { dialog.reject(); });
   test::OnCancelWindowShown watch([](PrintCancelWindow&) {});
-  PrintAction(*window)->trigger();
+  test::PrintMenuAction(*window)->trigger();
   EXPECT_EQ(watch.Shown(), 0);
   EXPECT_TRUE(window->isEnabled());
   EXPECT_FALSE(Exists(file));

@@ -5,7 +5,6 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QMenuBar>
 #include <QPrinter>
 #include <sstream>
 
@@ -31,13 +30,6 @@ std::vector<std::string> TrimmedLines(const std::string& text) {
   return lines;
 }
 
-void TriggerPrint(MainWindow& window) {
-  for (QAction* menu : window.menuBar()->actions())
-    for (QAction* action : menu->menu()->actions())
-      if (action->text() == "&Print...") return action->trigger();
-  ADD_FAILURE() << "no File, Print";
-}
-
 // The Print dialog's list of printers.
 QComboBox* PrinterList(QPrintDialog& dialog) { return dialog.findChild<QComboBox*>("printers"); }
 
@@ -53,11 +45,7 @@ class SpoolerTest : public ::testing::Test {
     // The window starts where the command line would, as sorvane --report does.
     const StartResult start = StartDrive(tree.Abs("data"), drives);
     ASSERT_TRUE(start.place.has_value());
-    MainWindowSetup setup{*start.place, 2, &drives, &store};
-    window = std::make_unique<MainWindow>(setup, settings);
-    window->resize(700, 500);
-    window->show();
-    test::WaitForRebuilds(*window, 1);
+    window = test::OpenAfterFirstRebuild({*start.place, 2, &drives, &store}, settings);
   }
 
   // Picks the queue in the Print dialog and prints; waits until the spooler is done.
@@ -70,7 +58,7 @@ class SpoolerTest : public ::testing::Test {
       printers->setCurrentIndex(index);
       dialog.accept();
     });
-    TriggerPrint(*window);
+    test::PrintMenuAction(*window)->trigger();
     ASSERT_TRUE(spooler.WaitUntilIdle());
   }
 
@@ -117,7 +105,7 @@ TEST_F(SpoolerTest, OneReadablePageNamedSorvaneReportAndThePrinterStaysChosen) {
     offered = PrinterList(dialog)->currentText();
     dialog.reject();
   });
-  TriggerPrint(*window);
+  test::PrintMenuAction(*window)->trigger();
   EXPECT_EQ(offered, "SorvaneSecond");
   EXPECT_EQ(spooler.Jobs().size(), 1u);
 }
