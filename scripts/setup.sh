@@ -9,7 +9,7 @@ SORVANE_BUILD="$SORVANE_ROOT/build"
 
 sorvane_packages=(
   g++ cmake make pkg-config
-  qt6-base-dev qt6-qpa-plugins
+  qt6-base-dev qt6-qpa-plugins libcups2-dev
   libgtest-dev libgmock-dev
   fontconfig fonts-dejavu-core
   poppler-utils
@@ -18,9 +18,11 @@ sorvane_packages=(
   dpkg-dev file lintian
 )
 # Installed without what they recommend: a bare X server and window manager for the tests
-# that use the window as a user does.
+# that use the window as a user does, and the print tests' own spooler, a CUPS daemon and
+# its PDF queue (without avahi and colord, services the tests neither need nor start).
 sorvane_lean_packages=(
   xvfb openbox xdotool x11-utils
+  cups printer-driver-cups-pdf
 )
 
 sorvane_install_missing() {  # [apt-get option]... -- package...

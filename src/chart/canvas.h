@@ -45,13 +45,8 @@ class Canvas {
   virtual int AverageCharWidth() const = 0;
   // Character height plus external leading.
   virtual int LineHeight() const = 0;
-  // Width of one line of UTF-8 text; a canvas that cannot measure counts the average
-  // character width per code point.
-  virtual int TextWidth(std::string_view text) const {
-    int codePoints = 0;
-    for (const char c : text) codePoints += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return codePoints * AverageCharWidth();
-  }
+  // How far one line of UTF-8 text reaches.
+  virtual int TextWidth(std::string_view text) const = 0;
 
   // The slice of the ellipse inscribed in box that runs counterclockwise from the radial
   // through from to the radial through to (the same radial twice: the whole ellipse),

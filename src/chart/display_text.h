@@ -14,7 +14,16 @@ std::string DisplayText(std::string_view bytes);
 // Characters (code points) of valid UTF-8 text.
 std::size_t CharCount(std::string_view utf8);
 
-// text followed by blanks up to width characters; longer text stays whole.
+// Columns that valid UTF-8 text takes in a fixed-pitch font or a terminal: East Asian wide
+// and full-width characters take two, combining marks and other zero-width characters none,
+// everything else one.
+std::size_t DisplayWidth(std::string_view utf8);
+
+// The longest start of valid UTF-8 text that takes at most width columns. A character is
+// never split, and the zero-width marks that follow the last kept character stay with it.
+std::string CutToWidth(std::string_view utf8, std::size_t width);
+
+// text followed by blanks up to width columns; longer text stays whole.
 std::string PadRight(std::string text, std::size_t width);
 
 }  // namespace sorvane

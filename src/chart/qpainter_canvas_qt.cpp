@@ -1,6 +1,7 @@
 #include "chart/qpainter_canvas_qt.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QPainterPath>
 #include <QString>
 #include <algorithm>
@@ -8,6 +9,10 @@
 
 namespace sorvane {
 namespace {
+
+QString ToQString(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 QColor ToQColor(Rgb colour) { return QColor(colour.red, colour.green, colour.blue); }
 
@@ -30,13 +35,15 @@ double RadialDegrees(const CanvasRect& box, CanvasPoint point) {
 
 int QPainterCanvas::AverageCharWidth() const { return painter_.fontMetrics().averageCharWidth(); }
 
-int QPainterCanvas::TextWidth(std::string_view text) const {
-  return painter_.fontMetrics().horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-}
-
 int QPainterCanvas::LineHeight() const {
   const QFontMetrics metrics = painter_.fontMetrics();
   return metrics.height() + std::max(0, metrics.leading());
+}
+
+int QPainterCanvas::TextWidth(std::string_view text) const {
+  // Rounded up: a line measured to fit must not reach past the edge by a fraction.
+  const QFontMetricsF metrics(painter_.font(), painter_.device());
+  return static_cast<int>(std::ceil(metrics.horizontalAdvance(ToQString(text))));
 }
 
 namespace {
@@ -90,7 +97,7 @@ void QPainterCanvas::DrawRectangle(const CanvasRect& box, Rgb fill) {
 
 void QPainterCanvas::DrawText(CanvasPoint at, TextAlign align, std::string_view text,
                               const CanvasRect* clip) {
-  const QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  const QString string = ToQString(text);
   const QFontMetrics metrics = painter_.fontMetrics();
   const int width = metrics.horizontalAdvance(string);
   const int height = metrics.height();

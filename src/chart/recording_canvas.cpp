@@ -1,6 +1,12 @@
 #include "chart/recording_canvas.h"
 
+#include "chart/display_text.h"
+
 namespace sorvane {
+
+int RecordingCanvas::TextWidth(std::string_view text) const {
+  return static_cast<int>(DisplayWidth(text)) * charWidth_;
+}
 
 void RecordingCanvas::DrawPieSlice(const CanvasRect& box, CanvasPoint from, CanvasPoint to,
                                    Rgb fill) {

@@ -46,6 +46,8 @@ class RecordingCanvas : public Canvas {
 
   int AverageCharWidth() const override { return charWidth_; }
   int LineHeight() const override { return lineHeight_; }
+  // As in a fixed-pitch font: a column of text is the average character wide.
+  int TextWidth(std::string_view text) const override;
   void DrawPieSlice(const CanvasRect& box, CanvasPoint from, CanvasPoint to, Rgb fill) override;
   void DrawRectangle(const CanvasRect& box, Rgb fill) override;
   void DrawText(CanvasPoint at, TextAlign align, std::string_view text,

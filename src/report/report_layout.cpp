@@ -22,6 +22,18 @@ const char* NameOrUnknown(const char* const* names, int count, int index) {
   return index >= 0 && index < count ? names[index] : "???";
 }
 
+// line, or as much of its start as the canvas draws within width.
+std::string CutToPageWidth(const Canvas& canvas, const std::string& line, int width) {
+  if (canvas.TextWidth(line) <= width) return line;
+  // Start from what the average character width says fits and take off a column at a time
+  // until the measure agrees: wide characters and fallback fonts need not keep the pitch.
+  const int pitch = std::max(1, canvas.AverageCharWidth());
+  std::size_t columns = std::min(DisplayWidth(line), static_cast<std::size_t>(std::max(0, width) / pitch) + 1);
+  std::string cut = CutToWidth(line, columns);
+  while (!cut.empty() && canvas.TextWidth(cut) > width) cut = CutToWidth(line, --columns);
+  return cut;
+}
+
 }  // namespace
 
 std::tm LocalTimeNow() {
@@ -87,11 +99,15 @@ std::string ReportText(const ReportInputs& inputs) {
   return text;
 }
 
-void DrawReport(Canvas& canvas, int lineHeight, const ReportInputs& inputs) {
+void DrawReport(Canvas& canvas, int lineHeight, const ReportInputs& inputs, PageExtent page) {
+  if (lineHeight <= 0 || page.height < lineHeight) return;
   const std::vector<std::string> lines = ReportLines(inputs);
-  for (std::size_t n = 0; n < lines.size(); ++n)
-    if (!lines[n].empty())
-      canvas.DrawText({0, static_cast<int>(n) * lineHeight}, TextAlign::LeftTop, lines[n]);
+  const std::size_t fitting = std::min(lines.size(), static_cast<std::size_t>(page.height / lineHeight));
+  for (std::size_t n = 0; n < fitting; ++n) {
+    if (lines[n].empty()) continue;
+    const std::string line = CutToPageWidth(canvas, lines[n], page.width);
+    if (!line.empty()) canvas.DrawText({0, static_cast<int>(n) * lineHeight}, TextAlign::LeftTop, line);
+  }
 }
 
 }  // namespace sorvane

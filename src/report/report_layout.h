@@ -37,8 +37,15 @@ std::vector<std::string> ReportLines(const ReportInputs& inputs);
 // The lines, each ended by "\n".
 std::string ReportText(const ReportInputs& inputs);
 
-// Each non-empty line with one text call at x 0, y = line number * lineHeight; rows
-// below the page are left to the canvas to clip.
-void DrawReport(Canvas& canvas, int lineHeight, const ReportInputs& inputs);
+// The printable area of a page, in the canvas's units from its top left corner.
+struct PageExtent {
+  int width = 0;
+  int height = 0;
+};
+
+// Each non-empty line with one text call at x 0, y = line number * lineHeight, down to the
+// last line that ends inside the page; the rows below it are not drawn. A line wider than
+// the page is cut by display width to what fits, so nothing lands outside the page.
+void DrawReport(Canvas& canvas, int lineHeight, const ReportInputs& inputs, PageExtent page);
 
 }  // namespace sorvane

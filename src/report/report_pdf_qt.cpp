@@ -52,8 +52,11 @@ QFont ReportPageFont() {
 }
 
 void PaintReport(QPainter& painter, const ReportInputs& inputs) {
+  // A page's device is its printable area, inside the margins: nothing goes beyond it.
+  const PageExtent page{painter.device()->width(), painter.device()->height()};
+  painter.setClipRect(QRect(0, 0, page.width, page.height));
   QPainterCanvas canvas(painter);
-  DrawReport(canvas, canvas.LineHeight(), inputs);
+  DrawReport(canvas, canvas.LineHeight(), inputs, page);
 }
 
 std::string WriteReportPdf(const std::string& fileName, const ReportInputs& inputs) {

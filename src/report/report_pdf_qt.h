@@ -16,7 +16,8 @@ inline constexpr const char* kReportTitle = "Sorvane Report";
 // printer's own default font, so that the columns line up.
 QFont ReportPageFont();
 
-// Draws the report in the painter's current font, one line per line height of that font.
+// Draws the report in the painter's current font, one line per line height of that font,
+// inside the printable area of the painter's page (its device), clipped to it.
 void PaintReport(QPainter& painter, const ReportInputs& inputs);
 
 // Writes the report as a one-page A4 PDF titled "Sorvane Report" in ReportPageFont.

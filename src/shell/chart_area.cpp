@@ -52,19 +52,9 @@ void ChartArea::paintEvent(QPaintEvent*) {
 
   DrawPathLine(canvas, 5, layout_.pathLineY, state.shownDrive, state.shownPath);
   DrawTreeSizeLine(canvas, 5, layout_.treeSizeLineY, controller.View(), labels);
-  if (state.freeSpaceDrive == state.shownDrive) {
-    FreeSpaceInfo drive;
-    drive.driveString = state.shownDrive;
-    drive.freeBytes = state.freeSpace.freeBytes;
-    drive.percent = static_cast<int>(state.freeSpace.percent);
-    const DriveBoxWidget* box = context_.driveBox;
-    // Only the item of the drive on display names its volume (a start directory on an
-    // unlisted file system leaves the box on another drive).
-    if (box != nullptr && box->currentIndex() >= 0 &&
-        box->currentData(kMountPointRole).toByteArray().toStdString() == state.shownDrive)
-      drive.volumeName = SelectedVolumeName(box->currentText().toStdString(), state.shownDrive);
-    DrawFreeSpaceLine(canvas, 5, layout_.freeSpaceLineY, drive, labels);
-  }
+  // The free space is measured with each rebuild; a new drive's shows once it is adopted.
+  if (state.freeSpaceDrive == state.shownDrive)
+    DrawFreeSpaceLine(canvas, 5, layout_.freeSpaceLineY, DriveOnDisplay(state, context_.driveBox), labels);
   painting_ = false;
 }
 

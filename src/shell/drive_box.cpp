@@ -105,4 +105,15 @@ void DriveBoxWidget::keyPressEvent(QKeyEvent* event) {
 
 void DriveBoxWidget::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
+FreeSpaceInfo DriveOnDisplay(const MainState& state, const DriveBoxWidget* box) {
+  FreeSpaceInfo drive;
+  drive.driveString = state.shownDrive;
+  drive.freeBytes = state.freeSpace.freeBytes;
+  drive.percent = static_cast<int>(state.freeSpace.percent);
+  if (box != nullptr && box->currentIndex() >= 0 &&
+      box->currentData(kMountPointRole).toByteArray().toStdString() == state.shownDrive)
+    drive.volumeName = SelectedVolumeName(box->currentText().toStdString(), state.shownDrive);
+  return drive;
+}
+
 }  // namespace sorvane

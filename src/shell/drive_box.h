@@ -5,8 +5,10 @@
 #include <QComboBox>
 #include <QStyledItemDelegate>
 
+#include "chart/status_lines.h"
 #include "shell/drive_pictures.h"
 #include "usage/drives.h"
+#include "usage/main_controller.h"
 
 namespace sorvane {
 
@@ -43,5 +45,10 @@ class DriveBoxWidget : public QComboBox {
   const DrivePictures& pictures_;
   int itemHeight_;
 };
+
+// What the free-space line tells of the drive on display: the free space its last rebuild
+// measured and, when the box shows that drive, the volume name of its item (a start
+// directory on an unlisted file system leaves the box on another drive).
+FreeSpaceInfo DriveOnDisplay(const MainState& state, const DriveBoxWidget* box);
 
 }  // namespace sorvane

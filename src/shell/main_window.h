@@ -27,6 +27,7 @@ class HelpWindow;
 class LabelOptionsDialog;
 class LegendModel;
 class LegendView;
+class PrintJob;
 class PrintOptionsDialog;
 class ProgressWindow;
 class RebuildRunner;
@@ -75,6 +76,8 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   LabelOptionsDialog* OptionsDialog() const;
   PrintOptionsDialog* PrintOptions() const;
   HelpWindow* Help() const;
+  // File, Print, made at its first use; it keeps the printer chosen for the run.
+  PrintJob& Printing();
 
   void Invalidate() override;
   void OpenFilesWindow() override;
@@ -117,6 +120,7 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   QPointer<LabelOptionsDialog> optionsDialog_;
   QPointer<PrintOptionsDialog> printOptionsDialog_;
   QPointer<HelpWindow> helpWindow_;
+  PrintJob* printJob_ = nullptr;  // a child of the window
   std::unique_ptr<RebuildRunner> runner_;
   DriveBox driveList_;
   int driveFieldHeight_ = 0;

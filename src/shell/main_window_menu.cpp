@@ -6,6 +6,7 @@
 #include "shell/help_window.h"
 #include "shell/label_options_dialog.h"
 #include "shell/main_window.h"
+#include "shell/print_job.h"
 #include "shell/print_options_dialog.h"
 #include "shell/rebuild_runner.h"
 
@@ -13,7 +14,7 @@ namespace sorvane {
 
 void MainWindow::BuildMenu() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-  file->addAction(QStringLiteral("&Print..."));
+  file->addAction(QStringLiteral("&Print..."), this, [this] { Printing().PrintReport(); });
   file->addAction(QStringLiteral("E&xit"), this, [this] { close(); });
 
   QMenu* rescan = menuBar()->addMenu(QStringLiteral("&Rescan"));
@@ -93,5 +94,10 @@ void MainWindow::ShowHelp() {
 LabelOptionsDialog* MainWindow::OptionsDialog() const { return optionsDialog_; }
 PrintOptionsDialog* MainWindow::PrintOptions() const { return printOptionsDialog_; }
 HelpWindow* MainWindow::Help() const { return helpWindow_; }
+
+PrintJob& MainWindow::Printing() {
+  if (printJob_ == nullptr) printJob_ = new PrintJob(*this, controller_, settings_, driveBox_);
+  return *printJob_;
+}
 
 }  // namespace sorvane

@@ -34,4 +34,15 @@ std::string PageText(const std::string& file) {
   return result;
 }
 
+std::string PdfInfo(const std::string& file, const std::string& key) {
+  std::istringstream in(RunCommand("pdfinfo " + ShellQuote(file)));
+  std::string line;
+  while (std::getline(in, line))
+    if (line.rfind(key + ":", 0) == 0) {
+      const std::size_t start = line.find_first_not_of(' ', key.size() + 1);
+      return start == std::string::npos ? std::string() : line.substr(start);
+    }
+  return "(missing)";
+}
+
 }  // namespace sorvane::test

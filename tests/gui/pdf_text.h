@@ -13,4 +13,7 @@ double PagePitch();
 // blanks in front of line 0, which begins at the left edge of the printable area.
 std::string PageText(const std::string& file);
 
+// The value of one "Key: value" line of pdfinfo for the file, or "(missing)".
+std::string PdfInfo(const std::string& file, const std::string& key);
+
 }  // namespace sorvane::test

@@ -1,6 +1,8 @@
 // sorvane --report and --pdf, run as a user runs them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <sstream>
 
 #include "gui/pdf_text.h"
@@ -48,8 +50,38 @@ TEST_F(ReportCommandTest, PdfPageReadsAsTheTextReport) {
   const std::vector<std::string> page = Lines(test::PageText(pdf));
   ASSERT_EQ(page.size(), text.size());
   // Line 0 holds the time and line 3 the free space, both of which may move between runs.
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if (i != 0 && i != 3) EXPECT_EQ(page[i], text[i]) << "line " << i;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i == 0 || i == 3) continue;
+    EXPECT_EQ(page[i], text[i]) << "line " << i;
+  }
+}
+
+TEST_F(ReportCommandTest, PdfStopsAtTheLastRowInsideTheMargins) {
+  for (int i = 0; i < 150; ++i) tree.WriteFile("many/d" + std::to_string(i) + "/f", 4096 * (i + 1));
+  tree.MakeDir("config/sorvane");
+  std::ofstream(tree.Abs("config/sorvane/sorvane.ini")) << "[Labels]\nSegmentLabel=Percent\n[Print]\nShowAll=1\n";
+  int status = -1;
+  const std::vector<std::string> text = Lines(Run("--report " + test::ShellQuote(tree.Abs("many")), &status));
+  ASSERT_EQ(status, 0);
+  ASSERT_EQ(text.size(), 8u + 151u);
+
+  const std::string pdf = tree.Abs("long.pdf");
+  Run("--pdf " + test::ShellQuote(pdf) + " " + test::ShellQuote(tree.Abs("many")), &status);
+  ASSERT_EQ(status, 0);
+  // Text extraction finds what the content holds, inside the page or not: only the rows
+  // that fit are there.
+  const std::vector<std::string> page = Lines(test::PageText(pdf));
+  ASSERT_GT(page.size(), 20u);
+  ASSERT_LT(page.size(), text.size());
+  for (std::size_t i = 4; i < page.size(); ++i) EXPECT_EQ(page[i], text[i]) << "line " << i;
+  // A4 is 842 points high, its bottom margin 15 mm.
+  const double bottom = 842 - 15 / 25.4 * 72;
+  const std::string boxes = test::RunCommand("pdftotext -bbox " + test::ShellQuote(pdf) + " -");
+  double lowest = 0;
+  for (std::size_t at = boxes.find("yMax=\""); at != std::string::npos; at = boxes.find("yMax=\"", at + 1))
+    lowest = std::max(lowest, std::stod(boxes.substr(at + 6)));
+  EXPECT_LE(lowest, bottom);
+  EXPECT_GT(lowest, bottom - 2 * 14);  // and the page is used down to its last line
 }
 
 TEST_F(ReportCommandTest, BadInputExitsTwo) {

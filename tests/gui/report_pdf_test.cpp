@@ -17,18 +17,6 @@
 namespace sorvane {
 namespace {
 
-// The value of one "Key: value" line of pdfinfo.
-std::string InfoField(const std::string& info, const std::string& key) {
-  std::istringstream in(info);
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(key + ":", 0) == 0) {
-      const std::size_t start = line.find_first_not_of(' ', key.size() + 1);
-      return start == std::string::npos ? std::string() : line.substr(start);
-    }
-  return "(missing)";
-}
-
 ReportInputs ExampleInputs(const UsageView& view) {
   ReportInputs inputs;
   inputs.view = &view;
@@ -55,9 +43,8 @@ TEST(ReportPdf, OnePageWhoseTextIsTheReport) {
   const std::string file = tree.Abs("report.pdf");
   ASSERT_EQ(WriteReportPdf(file, inputs), "");
 
-  const std::string info = test::RunCommand("pdfinfo " + test::ShellQuote(file));
-  EXPECT_EQ(InfoField(info, "Pages"), "1");
-  EXPECT_EQ(InfoField(info, "Title"), "Sorvane Report");
+  EXPECT_EQ(test::PdfInfo(file, "Pages"), "1");
+  EXPECT_EQ(test::PdfInfo(file, "Title"), "Sorvane Report");
   EXPECT_EQ(test::PageText(file), ReportText(inputs));
 }
 

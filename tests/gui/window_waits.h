@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <functional>
+#include <memory>
 
 #include "shell/chart_area.h"
 #include "shell/main_window.h"
@@ -31,6 +32,15 @@ inline void WaitForRebuilds(MainWindow& window, int count) {
   ASSERT_GE(window.RebuildsDone(), count) << "no rebuild came";
   window.Chart()->repaint();
   QApplication::processEvents();
+}
+
+// A main window of 700 x 500 on show, once its first rebuild is adopted.
+inline std::unique_ptr<MainWindow> OpenAfterFirstRebuild(const MainWindowSetup& setup, Settings& settings) {
+  auto window = std::make_unique<MainWindow>(setup, settings);
+  window->resize(700, 500);
+  window->show();
+  WaitForRebuilds(*window, 1);
+  return window;
 }
 
 }  // namespace sorvane::test

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/display_text.h"
 #include "chart/recording_canvas.h"
 #include "chart/test_views.h"
 #include "report/report_layout.h"
@@ -250,7 +251,7 @@ TEST(ReportLayout, DrawnOneLinePerCallAtLineHeightSteps) {
   BuildExample(view);
   ReportInputs inputs = ExampleInputs(view);
   RecordingCanvas canvas(7, 13);
-  DrawReport(canvas, 20, inputs);
+  DrawReport(canvas, 20, inputs, {10000, 10000});
   const std::vector<std::string> lines = ReportLines(inputs);
   std::vector<RecordedText> expected;
   for (std::size_t n = 0; n < lines.size(); ++n)
@@ -259,6 +260,49 @@ TEST(ReportLayout, DrawnOneLinePerCallAtLineHeightSteps) {
   EXPECT_EQ(canvas.Texts(), expected);
   EXPECT_EQ(canvas.Calls().size(), 11u);
   EXPECT_EQ(ReportText(inputs).substr(0, 49), "Sorvane Disk Report at Mon Jan 03 09:05:07 1994\n\n");
+}
+
+TEST(ReportLayout, PageKeepsOnlyTheLinesThatFitInsideIt) {
+  UsageView view;
+  test::BuildMainView(view, {4096}, test::EqualChildren(150, 1048576));
+  ReportInputs inputs = ExampleInputs(view);
+  inputs.print.flags |= kShowAll;
+  const std::vector<std::string> lines = ReportLines(inputs);
+  ASSERT_EQ(lines.size(), 8u + 151u);
+
+  RecordingCanvas canvas(7, 13);
+  // Room for 20 lines and most of a 21st, and 30 columns.
+  DrawReport(canvas, 20, inputs, {7 * 30 + 6, 20 * 20 + 19});
+  const std::vector<RecordedText> texts = canvas.Texts();
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back().at.y, 19 * 20);
+  for (const RecordedText& text : texts) {
+    const std::size_t line = static_cast<std::size_t>(text.at.y / 20);
+    EXPECT_EQ(text.text, CutToWidth(lines[line], 30)) << "line " << line;
+    EXPECT_LE(canvas.TextWidth(text.text), 7 * 30 + 6);
+  }
+
+  RecordingCanvas tooLow(7, 13);
+  DrawReport(tooLow, 20, inputs, {1000, 19});
+  EXPECT_TRUE(tooLow.Calls().empty());
+}
+
+TEST(ReportLayout, WideAndCombiningNamesKeepTheColumns) {
+  // Each name is 8 columns wide: four CJK characters; "cafe" with a combining accent and
+  // "bars"; a full-width "AB" and four letters; eight letters.
+  const std::string names[] = {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe6\x96\x87", "cafe\xcc\x81" "bars",
+                               "\xef\xbc\xa1\xef\xbc\xa2" "abcd", "plain123"};
+  std::vector<test::ChildEntry> children;
+  for (const std::string& name : names) children.push_back({name, 2097152, name + ".bin", 2097152});
+  UsageView view;
+  test::BuildMainView(view, {0}, children);
+  const std::vector<std::string> rows = Rows(ReportLines(ExampleInputs(view)));
+  ASSERT_EQ(rows.size(), 2u + 5u);
+  // "     2.0M (25.0%) " 18, the name in 13, "  ", the largest file in 13, " (2.0M)".
+  for (std::size_t i = 2; i < 6; ++i) {
+    EXPECT_EQ(DisplayWidth(rows[i].substr(0, rows[i].rfind(" ("))), 18u + 13u + 2u + 13u) << rows[i];
+    EXPECT_EQ(DisplayWidth(rows[i]), 18u + 13u + 2u + 13u + 7u) << rows[i];
+  }
 }
 
 }  // namespace
