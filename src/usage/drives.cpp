@@ -21,11 +21,6 @@
 namespace sorvane {
 namespace {
 
-std::string Canonical(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-  return resolved ? std::string(resolved.get()) : std::string();
-}
-
 bool IsDeviceOrImage(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && (S_ISBLK(st.st_mode) || S_ISREG(st.st_mode));
@@ -55,7 +50,7 @@ class LabelFinder {
     if (kind == kDriveCdRom) return {};
     const std::string device = DevicePath(m);
     if (device.empty()) return {};
-    if (auto it = byLabel_.find(Canonical(device)); it != byLabel_.end()) return it->second;
+    if (auto it = byLabel_.find(CanonicalPath(device)); it != byLabel_.end()) return it->second;
     // No udev (containers, minimal systems): the label from the device itself. Removable
     // drives are not touched while the box fills.
     if (kind != kDriveFixed || !IsKernelLocal(m, kind)) return {};
@@ -231,7 +226,7 @@ DriveBox FillDriveBox(std::string& requested, DriveSource& source) {
     }
   }
   if (box.selected < 0) {
-    const std::string cwd = Canonical(".");
+    const std::string cwd = CanonicalPath(".");
     if (std::optional<std::string> mount = cwd.empty() ? std::nullopt : source.MountPointOf(cwd))
       box.selected = indexOf(*mount);
   }
@@ -272,7 +267,7 @@ StartResult StartDrive(const std::string& directory, DriveSource& source) {
   if (::stat(given.c_str(), &st) != 0)
     return {std::nullopt, "sorvane: cannot open '" + given + "': " + std::strerror(errno)};
   if (!S_ISDIR(st.st_mode)) return {std::nullopt, "sorvane: '" + given + "' is not a directory"};
-  const std::string canonical = Canonical(given);
+  const std::string canonical = CanonicalPath(given);
   if (canonical.empty()) return {std::nullopt, "sorvane: cannot open '" + given + "': " + std::strerror(errno)};
   const std::optional<std::string> mount = source.MountPointOf(canonical);
   const DriveLookup drive = mount ? source.DriveAt(*mount) : DriveLookup{};

@@ -25,16 +25,16 @@ std::string DecodeUdevName(const std::string& name) {
   return out;
 }
 
-std::string Canonical(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-  return resolved ? std::string(resolved.get()) : std::string();
-}
-
 struct ProbeFree {
   void operator()(blkid_struct_probe* probe) const { blkid_free_probe(probe); }
 };
 
 }  // namespace
+
+std::string CanonicalPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+  return resolved ? std::string(resolved.get()) : std::string();
+}
 
 std::map<std::string, std::string> ReadVolumeLabels(const std::string& labelDir) {
   std::map<std::string, std::string> labels;
@@ -42,7 +42,7 @@ std::map<std::string, std::string> ReadVolumeLabels(const std::string& labelDir)
   if (dir == nullptr) return labels;
   while (const dirent* entry = ::readdir(dir)) {
     if (entry->d_name[0] == '.') continue;
-    const std::string device = Canonical(labelDir + "/" + entry->d_name);
+    const std::string device = CanonicalPath(labelDir + "/" + entry->d_name);
     if (!device.empty()) labels.emplace(device, DecodeUdevName(entry->d_name));
   }
   ::closedir(dir);

@@ -7,6 +7,9 @@
 
 namespace sorvane {
 
+// The path with links, "." and ".." resolved; empty when it cannot be.
+std::string CanonicalPath(const std::string& path);
+
 // Volume labels by canonical device path, from a folder of links such as /dev/disk/by-label.
 std::map<std::string, std::string> ReadVolumeLabels(const std::string& labelDir);
 
