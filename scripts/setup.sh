@@ -14,6 +14,7 @@ sorvane_packages=(
   fontconfig fonts-dejavu-core
   poppler-utils
   qt6-svg-dev
+  libmount-dev libblkid-dev
   desktop-file-utils appstream man-db groff-base bash-completion
   dpkg-dev file lintian
 )

@@ -89,8 +89,9 @@ MainWindow::~MainWindow() {
 
 void MainWindow::FillDrives() {
   std::string requested = controller_.State().driveString;
+  // A drive the list leaves out (a snap image, a second bind mount) is put in when it is
+  // the one on display; one that went away gives way to another, which Rescan Drives adopts.
   driveList_ = FillDriveBox(requested, drives_);
-  // The start drive need not be listed (a pseudo file system): keep it as it is then.
   driveBox_->Fill(driveList_);
 }
 

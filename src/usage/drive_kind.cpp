@@ -1,31 +1,33 @@
 #include "usage/drive_kind.h"
 
+#include <libmount.h>
+
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
-#include <algorithm>
 #include <iterator>
 #include <string_view>
 
 namespace sorvane {
 namespace {
 
-constexpr std::string_view kPseudoTypes[] = {
-    "proc",    "sysfs",      "cgroup",  "cgroup2",     "devpts",    "devtmpfs",   "securityfs",
-    "debugfs", "tracefs",    "mqueue",  "bpf",         "pstore",    "configfs",   "autofs",
-    "binfmt_misc", "fusectl", "nsfs",   "hugetlbfs",   "rpc_pipefs", "efivarfs",  "selinuxfs",
-    "nfsd",    "fuse.portal", "rootfs"};
+// libmount counts these as pseudo, yet users keep files on them: RAM disks, a container's
+// root, a virtual machine's shared folder, the desktop's network shares.
+constexpr std::string_view kFileHoldingTypes[] = {"tmpfs", "ramfs", "overlay", "virtiofs", "fuse.gvfsd-fuse"};
 
-constexpr std::string_view kRemoteTypes[] = {
-    "nfs",  "nfs4",           "cifs",  "smb3", "smbfs",      "sshfs",     "fuse.sshfs", "9p",
-    "ceph", "glusterfs", "fuse.glusterfs", "davfs", "fuse.davfs", "afs", "fuse.rclone", "lustre"};
+// What libmount does not count as pseudo: the desktop's document portal re-exports files
+// kept elsewhere, and swap holds none.
+constexpr std::string_view kMorePseudoTypes[] = {"fuse.portal", "fuse.xdg-document-portal", "swap"};
+
+// Network file systems that libmount does not list.
+constexpr std::string_view kMoreRemoteTypes[] = {"ceph", "sshfs", "davfs", "fuse.davfs", "fuse.glusterfs",
+                                                 "fuse.rclone", "lustre", "fuse.gvfsd-fuse"};
 
 template <std::size_t N>
 bool Contains(const std::string_view (&list)[N], std::string_view value) {
   return std::find(std::begin(list), std::end(list), value) != std::end(list);
 }
-
-bool IsRemoteType(const std::string& t) { return Contains(kRemoteTypes, t); }
 
 std::string ReadFirstLine(const std::string& path) {
   std::ifstream in(path);
@@ -36,7 +38,14 @@ std::string ReadFirstLine(const std::string& path) {
 
 }  // namespace
 
-bool IsPseudoFileSystem(const std::string& fsType) { return Contains(kPseudoTypes, fsType); }
+bool IsPseudoFileSystem(const std::string& fsType) {
+  if (Contains(kFileHoldingTypes, fsType)) return false;
+  return mnt_fstype_is_pseudofs(fsType.c_str()) != 0 || Contains(kMorePseudoTypes, fsType);
+}
+
+bool IsNetworkFileSystem(const std::string& fsType) {
+  return mnt_fstype_is_netfs(fsType.c_str()) != 0 || Contains(kMoreRemoteTypes, fsType);
+}
 
 bool IsRemovableDevice(const std::string& sysfsRoot, unsigned major, unsigned minor) {
   const std::string link = sysfsRoot + "/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
@@ -53,7 +62,7 @@ bool IsRemovableDevice(const std::string& sysfsRoot, unsigned major, unsigned mi
 DriveKind ClassifyDrive(const MountEntry& mount, const std::string& sysfsRoot) {
   const std::string& t = mount.fsType;
   if (IsPseudoFileSystem(t)) return kDriveUnknown;
-  if (IsRemoteType(t)) return kDriveRemote;
+  if (IsNetworkFileSystem(t)) return kDriveRemote;
   if (t == "iso9660" || t == "udf") return kDriveCdRom;
   if (t == "tmpfs" || t == "ramfs") return kDriveRamDisk;
   // Device number 0 means no block device (overlay, fuse, btrfs subvolumes report others).

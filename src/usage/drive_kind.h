@@ -16,8 +16,12 @@ enum DriveKind : int {
   kDriveRamDisk = 6,
 };
 
-// proc, sysfs, cgroup and the like: nothing a user stores files on.
+// proc, sysfs, cgroup, swap and the like, as libmount knows them: nothing a user stores
+// files on. tmpfs, ramfs, overlay, virtiofs and gvfs hold files and are not counted here.
 bool IsPseudoFileSystem(const std::string& fsType);
+
+// nfs, cifs, sshfs and the other file systems served over a network.
+bool IsNetworkFileSystem(const std::string& fsType);
 
 // Whether the block device major:minor sits on a disk that reports removable media or
 // hangs off USB, as sysfsRoot ("/sys" outside tests) describes it.

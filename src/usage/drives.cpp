@@ -1,19 +1,18 @@
 #include "usage/drives.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
-#include <climits>
 #include <cstring>
+#include <fstream>
 #include <future>
 #include <memory>
 #include <thread>
+#include <unordered_map>
 
 #include "settings/profile_text.h"
 #include "usage/dir_fd.h"
@@ -22,32 +21,73 @@
 namespace sorvane {
 namespace {
 
-std::string Canonical(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-  return resolved ? std::string(resolved.get()) : std::string();
+bool IsDeviceOrImage(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && (S_ISBLK(st.st_mode) || S_ISREG(st.st_mode));
 }
 
-// Whether prefix is a mount point above (or at) directory.
-bool IsUnder(const std::string& directory, const std::string& mountPoint) {
-  if (mountPoint == "/") return true;
-  return directory == mountPoint ||
-         (directory.size() > mountPoint.size() && directory.compare(0, mountPoint.size(), mountPoint) == 0 &&
-          directory[mountPoint.size()] == '/');
+// Kernel file systems read their block device themselves; FUSE ones (but fuseblk) may name
+// anything as their source, and a question to their daemon can hang.
+bool IsKernelLocal(const MountEntry& m, DriveKind kind) {
+  return (kind == kDriveFixed || kind == kDriveRamDisk) && (m.fsType.rfind("fuse", 0) != 0 || m.fsType == "fuseblk");
 }
 
-// Decodes the \xHH escapes that udev writes into label link names.
-std::string DecodeUdevName(const std::string& name) {
-  std::string out;
-  for (std::size_t i = 0; i < name.size(); ++i) {
-    if (name[i] == '\\' && i + 3 < name.size() && name[i + 1] == 'x' &&
-        std::isxdigit(static_cast<unsigned char>(name[i + 2])) && std::isxdigit(static_cast<unsigned char>(name[i + 3]))) {
-      out += static_cast<char>(std::stoi(name.substr(i + 2, 2), nullptr, 16));
-      i += 3;
-    } else {
-      out += name[i];
-    }
+// Sandboxes bind single files (/etc/hosts, /etc/resolv.conf) over their own: such a mount
+// point is no folder to show.
+bool IsFileMountPoint(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+// Labels for one filling of the box: udev's links read once, each device probed once.
+class LabelFinder {
+ public:
+  explicit LabelFinder(const std::string& root)
+      : root_(root), byLabel_(ReadVolumeLabels(root + "/dev/disk/by-label")) {}
+
+  std::string LabelOf(const MountEntry& m, DriveKind kind) {
+    if (kind == kDriveRemote) return m.source;
+    if (kind == kDriveCdRom) return {};
+    const std::string device = DevicePath(m);
+    if (device.empty()) return {};
+    if (auto it = byLabel_.find(CanonicalPath(device)); it != byLabel_.end()) return it->second;
+    // No udev (containers, minimal systems): the label from the device itself. Removable
+    // drives are not touched while the box fills.
+    if (kind != kDriveFixed || !IsKernelLocal(m, kind)) return {};
+    auto [it, added] = probed_.try_emplace(device);
+    if (added) it->second = ProbeVolumeLabel(device);
+    return it->second;
   }
-  return out;
+
+ private:
+  // The source when it names a device, else the device of the mount's number ("/dev/root"
+  // stands for the root file system's device and exists nowhere).
+  std::string DevicePath(const MountEntry& m) const {
+    if (!m.source.empty() && m.source[0] == '/' && IsDeviceOrImage(root_ + m.source)) return root_ + m.source;
+    if (m.major == 0) return {};
+    std::ifstream uevent(root_ + "/sys/dev/block/" + std::to_string(m.major) + ":" + std::to_string(m.minor) + "/uevent");
+    for (std::string line; std::getline(uevent, line);) {
+      if (line.rfind("DEVNAME=", 0) != 0) continue;
+      const std::string path = root_ + "/dev/" + line.substr(8);
+      return IsDeviceOrImage(path) ? path : std::string();
+    }
+    return {};
+  }
+
+  const std::string& root_;
+  std::map<std::string, std::string> byLabel_;
+  std::map<std::string, std::string> probed_;
+};
+
+DriveInfo MakeDrive(const MountEntry& m, DriveKind kind, LabelFinder& labels) {
+  DriveInfo d;
+  d.mountPoint = m.mountPoint;
+  d.kind = kind;
+  d.fsType = m.fsType;
+  d.device = m.source;
+  d.label = labels.LabelOf(m, kind);
+  d.itemText = DriveItemText(d.mountPoint, d.label);
+  return d;
 }
 
 }  // namespace
@@ -56,47 +96,48 @@ std::string DriveItemText(const std::string& mountPoint, const std::string& labe
   return mountPoint + ": " + CutToCapacity(LowerName(label), 24 + 1);  // 24 characters and the terminator
 }
 
-std::map<std::string, std::string> ReadVolumeLabels(const std::string& labelDir) {
-  std::map<std::string, std::string> labels;
-  DIR* dir = ::opendir(labelDir.c_str());
-  if (dir == nullptr) return labels;
-  while (const dirent* entry = ::readdir(dir)) {
-    if (entry->d_name[0] == '.') continue;
-    const std::string device = Canonical(labelDir + "/" + entry->d_name);
-    if (!device.empty()) labels.emplace(device, DecodeUdevName(entry->d_name));
+std::vector<MountEntry> SystemDriveSource::ReadMounts() const { return ReadMountTable(root_ + "/proc/self/mountinfo"); }
+
+void SystemDriveSource::Judge(const std::vector<MountEntry>& mounts, std::vector<DriveKind>& kinds,
+                              std::vector<MountVerdict>& verdicts) const {
+  kinds.resize(mounts.size());
+  verdicts.resize(mounts.size());
+  // Thousands of bind mounts share a few devices: sysfs is asked once a device.
+  std::unordered_map<std::uint64_t, DriveKind> deviceKinds;
+  for (std::size_t i = 0; i < mounts.size(); ++i) {
+    const MountEntry& m = mounts[i];
+    if (m.major == 0) {
+      kinds[i] = ClassifyDrive(m, root_ + "/sys");
+    } else {
+      const std::uint64_t device = (static_cast<std::uint64_t>(m.major) << 32) | m.minor;
+      auto [it, added] = deviceKinds.try_emplace(device);
+      if (added) it->second = ClassifyDrive(m, root_ + "/sys");
+      kinds[i] = it->second;
+    }
+    verdicts[i] = JudgeMount(m, kinds[i]);
+    if (verdicts[i] == MountVerdict::kListed && IsKernelLocal(m, kinds[i]) && IsFileMountPoint(root_ + m.mountPoint))
+      verdicts[i] = MountVerdict::kHidden;
   }
-  ::closedir(dir);
-  return labels;
+  HideDuplicates(mounts, verdicts);
 }
 
 std::vector<DriveInfo> SystemDriveSource::DrivesOf(const std::vector<MountEntry>& mounts) const {
-  const std::map<std::string, std::string> labels = ReadVolumeLabels(labelDir_);
+  std::vector<DriveKind> kinds;
+  std::vector<MountVerdict> verdicts;
+  Judge(mounts, kinds, verdicts);
+  LabelFinder labels(root_);
   std::vector<DriveInfo> drives;
-  for (const MountEntry& m : mounts) {
-    const DriveKind kind = ClassifyDrive(m, sysfsRoot_);
-    if (kind < kDriveRemovable) continue;
-    DriveInfo d;
-    d.mountPoint = m.mountPoint;
-    d.kind = kind;
-    d.device = m.source;
-    if (kind == kDriveRemote) {
-      d.label = m.source;
-    } else if (kind != kDriveCdRom && !m.source.empty() && m.source[0] == '/') {
-      auto it = labels.find(Canonical(m.source));
-      if (it != labels.end()) d.label = it->second;
-    }
-    d.itemText = DriveItemText(d.mountPoint, d.label);
-    drives.push_back(std::move(d));
-  }
+  for (std::size_t i = 0; i < mounts.size(); ++i)
+    if (verdicts[i] == MountVerdict::kListed) drives.push_back(MakeDrive(mounts[i], kinds[i], labels));
   std::sort(drives.begin(), drives.end(),
             [](const DriveInfo& a, const DriveInfo& b) { return a.mountPoint < b.mountPoint; });
   return drives;
 }
 
-std::vector<DriveInfo> SystemDriveSource::ListDrives() { return DrivesOf(ReadMountTable()); }
+std::vector<DriveInfo> SystemDriveSource::ListDrives() { return DrivesOf(ReadMounts()); }
 
 std::optional<std::string> SystemDriveSource::MountPointOf(const std::string& directory) {
-  const std::vector<MountEntry> mounts = ReadMountTable();
+  const std::vector<MountEntry> mounts = ReadMounts();
   struct statx st;
   if (::statx(AT_FDCWD, directory.c_str(), 0, STATX_MNT_ID, &st) == 0 && (st.stx_mask & STATX_MNT_ID)) {
     for (const MountEntry& m : mounts)
@@ -105,33 +146,56 @@ std::optional<std::string> SystemDriveSource::MountPointOf(const std::string& di
   // No mount ID: the longest mount point above the directory.
   std::optional<std::string> best;
   for (const MountEntry& m : mounts)
-    if (IsUnder(directory, m.mountPoint) && (!best || m.mountPoint.size() > best->size())) best = m.mountPoint;
+    if (IsAtOrUnder(directory, m.mountPoint) && (!best || m.mountPoint.size() > best->size())) best = m.mountPoint;
   return best;
 }
 
-void FixtureDriveSource::AddDrive(const std::string& folder, DriveKind kind, const std::string& label) {
+DriveLookup SystemDriveSource::DriveAt(const std::string& mountPoint) {
+  const std::vector<MountEntry> mounts = ReadMounts();
+  std::vector<DriveKind> kinds;
+  std::vector<MountVerdict> verdicts;
+  Judge(mounts, kinds, verdicts);
+  for (std::size_t i = 0; i < mounts.size(); ++i) {
+    if (mounts[i].mountPoint != mountPoint) continue;
+    if (verdicts[i] == MountVerdict::kNotADrive) return {std::nullopt, mounts[i].fsType};
+    LabelFinder labels(root_);
+    return {MakeDrive(mounts[i], kinds[i], labels), {}};
+  }
+  return {};
+}
+
+void FixtureDriveSource::AddDrive(const std::string& folder, DriveKind kind, const std::string& label, bool listed) {
   DriveInfo d;
   d.mountPoint = folder;
   d.kind = kind;
+  d.fsType = "fixture";
   d.device = "fixture";
   d.label = label;
   d.itemText = DriveItemText(folder, label);
-  drives_[folder] = d;
+  drives_[folder] = Served{d, listed && kind != kDriveUnknown};
 }
 
 void FixtureDriveSource::RemoveDrive(const std::string& folder) { drives_.erase(folder); }
 
 std::vector<DriveInfo> FixtureDriveSource::ListDrives() {
   std::vector<DriveInfo> drives;
-  for (const auto& [mount, drive] : drives_) drives.push_back(drive);
+  for (const auto& [mount, served] : drives_)
+    if (served.listed) drives.push_back(served.drive);
   return drives;
 }
 
 std::optional<std::string> FixtureDriveSource::MountPointOf(const std::string& directory) {
   std::optional<std::string> best;
-  for (const auto& [mount, drive] : drives_)
-    if (IsUnder(directory, mount) && (!best || mount.size() > best->size())) best = mount;
+  for (const auto& [mount, served] : drives_)
+    if (IsAtOrUnder(directory, mount) && (!best || mount.size() > best->size())) best = mount;
   return best;
+}
+
+DriveLookup FixtureDriveSource::DriveAt(const std::string& mountPoint) {
+  auto it = drives_.find(mountPoint);
+  if (it == drives_.end()) return {};
+  if (it->second.drive.kind == kDriveUnknown) return {std::nullopt, it->second.drive.fsType};
+  return {it->second.drive, {}};
 }
 
 FreeSpace GetFreeSpace(const std::string& mountPoint) {
@@ -153,8 +217,16 @@ DriveBox FillDriveBox(std::string& requested, DriveSource& source) {
     return -1;
   };
   box.selected = requested.empty() ? -1 : indexOf(requested);
+  if (box.selected < 0 && !requested.empty()) {
+    if (std::optional<DriveInfo> unlisted = source.DriveAt(requested).drive) {
+      auto at = std::lower_bound(box.items.begin(), box.items.end(), unlisted->mountPoint,
+                                 [](const DriveInfo& d, const std::string& mount) { return d.mountPoint < mount; });
+      box.selected = static_cast<int>(at - box.items.begin());
+      box.items.insert(at, std::move(*unlisted));
+    }
+  }
   if (box.selected < 0) {
-    const std::string cwd = Canonical(".");
+    const std::string cwd = CanonicalPath(".");
     if (std::optional<std::string> mount = cwd.empty() ? std::nullopt : source.MountPointOf(cwd))
       box.selected = indexOf(*mount);
   }
@@ -195,10 +267,14 @@ StartResult StartDrive(const std::string& directory, DriveSource& source) {
   if (::stat(given.c_str(), &st) != 0)
     return {std::nullopt, "sorvane: cannot open '" + given + "': " + std::strerror(errno)};
   if (!S_ISDIR(st.st_mode)) return {std::nullopt, "sorvane: '" + given + "' is not a directory"};
-  const std::string canonical = Canonical(given);
+  const std::string canonical = CanonicalPath(given);
   if (canonical.empty()) return {std::nullopt, "sorvane: cannot open '" + given + "': " + std::strerror(errno)};
   const std::optional<std::string> mount = source.MountPointOf(canonical);
-  if (!mount) return {std::nullopt, "sorvane: '" + given + "' is on no known drive"};
+  const DriveLookup drive = mount ? source.DriveAt(*mount) : DriveLookup{};
+  if (!drive.drive) {
+    if (drive.fsType.empty()) return {std::nullopt, "sorvane: '" + given + "' is on no known drive"};
+    return {std::nullopt, "sorvane: '" + given + "' is on " + *mount + " (" + drive.fsType + "), which is not a drive"};
+  }
 
   StartPlace place;
   place.driveString = *mount;

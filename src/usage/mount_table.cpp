@@ -1,78 +1,87 @@
 #include "usage/mount_table.h"
 
+#include <libmount.h>
+#include <sys/sysmacros.h>
+
+#include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <sstream>
+#include <memory>
+#include <unordered_map>
 
 namespace sorvane {
 namespace {
 
-// mountinfo writes blanks, tabs, newlines and backslashes in paths as \ooo.
-std::string DecodeOctal(const std::string& field) {
-  std::string out;
-  out.reserve(field.size());
-  for (std::size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == '\\' && i + 3 < field.size() &&
-        field[i + 1] >= '0' && field[i + 1] <= '3' && field[i + 2] >= '0' && field[i + 2] <= '7' &&
-        field[i + 3] >= '0' && field[i + 3] <= '7') {
-      out += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
-      i += 3;
-    } else {
-      out += field[i];
-    }
+struct TableUnref {
+  void operator()(libmnt_table* table) const { mnt_unref_table(table); }
+};
+struct IterFree {
+  void operator()(libmnt_iter* iter) const { mnt_free_iter(iter); }
+};
+struct FileClose {
+  void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// A broken line is passed over; the rest of the table still counts.
+int SkipBrokenLine(libmnt_table*, const char*, int) { return 1; }
+
+std::string Text(const char* value) { return value ? value : ""; }
+
+bool HasReadOnlyOption(const char* vfsOptions) {
+  char* value = nullptr;
+  std::size_t size = 0;
+  return vfsOptions && mnt_optstr_get_option(vfsOptions, "ro", &value, &size) == 0;
+}
+
+// Keeps the last mount at each mount point, in table order; one pass and one hash lookup a
+// line, so tables of thousands of bind mounts cost milliseconds.
+void KeepVisible(std::vector<MountEntry>& mounts) {
+  std::unordered_map<std::string, std::size_t> lastAt;
+  lastAt.reserve(mounts.size());
+  for (std::size_t i = 0; i < mounts.size(); ++i) lastAt[mounts[i].mountPoint] = i;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < mounts.size(); ++i) {
+    if (lastAt[mounts[i].mountPoint] != i) continue;
+    if (kept != i) mounts[kept] = std::move(mounts[i]);
+    ++kept;
   }
-  return out;
+  mounts.resize(kept);
 }
 
 }  // namespace
 
 std::vector<MountEntry> ParseMountInfo(const std::string& text) {
   std::vector<MountEntry> mounts;
-  std::istringstream lines(text);
-  std::string line;
-  while (std::getline(lines, line)) {
-    // id parent major:minor root mountpoint options [optional...] - fstype source superoptions
-    const std::size_t separator = line.find(" - ");
-    if (separator == std::string::npos) continue;
-    std::istringstream head(line.substr(0, separator));
-    const std::vector<std::string> f{std::istream_iterator<std::string>(head), std::istream_iterator<std::string>()};
-    // Behind the separator the fields are split by single blanks: an empty source (a
-    // mount made with "") shows as two blanks in a row.
-    std::vector<std::string> tail;
-    const std::string rest = line.substr(separator + 3);
-    for (std::size_t start = 0;;) {
-      const std::size_t blank = rest.find(' ', start);
-      tail.push_back(rest.substr(start, blank == std::string::npos ? std::string::npos : blank - start));
-      if (blank == std::string::npos) break;
-      start = blank + 1;
-    }
-    if (f.size() < 6 || tail.size() < 2) continue;
+  if (text.empty()) return mounts;
+  std::unique_ptr<std::FILE, FileClose> stream(::fmemopen(const_cast<char*>(text.data()), text.size(), "r"));
+  std::unique_ptr<libmnt_table, TableUnref> table(mnt_new_table());
+  std::unique_ptr<libmnt_iter, IterFree> iter(mnt_new_iter(MNT_ITER_FORWARD));
+  if (!stream || !table || !iter) return mounts;
+  mnt_table_set_parser_errcb(table.get(), SkipBrokenLine);
+  // The name tells libmount the format: without "mountinfo" in it, it guesses from the text.
+  if (mnt_table_parse_stream(table.get(), stream.get(), "mountinfo") != 0) return mounts;
+  mounts.reserve(static_cast<std::size_t>(mnt_table_get_nents(table.get())));
+  libmnt_fs* fs = nullptr;
+  while (mnt_table_next_fs(table.get(), iter.get(), &fs) == 0) {
     MountEntry m;
-    try {
-      m.mountId = std::stoull(f[0]);
-      const std::size_t colon = f[2].find(':');
-      if (colon == std::string::npos) continue;
-      m.major = static_cast<unsigned>(std::stoul(f[2].substr(0, colon)));
-      m.minor = static_cast<unsigned>(std::stoul(f[2].substr(colon + 1)));
-    } catch (const std::exception&) {
-      continue;
-    }
-    m.mountPoint = DecodeOctal(f[4]);
-    m.fsType = DecodeOctal(tail[0]);
-    m.source = DecodeOctal(tail[1]);
-    for (auto it = mounts.begin(); it != mounts.end(); ++it) {
-      if (it->mountPoint == m.mountPoint) {
-        mounts.erase(it);
-        break;
-      }
-    }
+    m.mountId = static_cast<std::uint64_t>(mnt_fs_get_id(fs));
+    const dev_t device = mnt_fs_get_devno(fs);
+    m.major = ::major(device);
+    m.minor = ::minor(device);
+    m.root = Text(mnt_fs_get_root(fs));
+    m.mountPoint = Text(mnt_fs_get_target(fs));
+    m.fsType = Text(mnt_fs_get_fstype(fs));
+    m.source = Text(mnt_fs_get_source(fs));
+    m.readOnly = HasReadOnlyOption(mnt_fs_get_vfs_options(fs));
+    if (m.mountPoint.empty()) continue;
     mounts.push_back(std::move(m));
   }
+  KeepVisible(mounts);
   return mounts;
 }
 
-std::vector<MountEntry> ReadMountTable() {
-  std::ifstream in("/proc/self/mountinfo");
+std::vector<MountEntry> ReadMountTable(const std::string& path) {
+  std::ifstream in(path);
   if (!in) return {};
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return ParseMountInfo(text);

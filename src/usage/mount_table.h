@@ -11,16 +11,19 @@ struct MountEntry {
   std::uint64_t mountId = 0;
   unsigned major = 0;
   unsigned minor = 0;
+  std::string root;        // the folder of the file system mounted: "/", or a bind's "/srv/data"
   std::string mountPoint;  // octal escapes decoded
   std::string fsType;      // "ext4", "nfs4", "fuse.sshfs"
   std::string source;      // "/dev/sda1", "server:/export", "tmpfs"
+  bool readOnly = false;   // mounted ro
 };
 
-// Parses mountinfo text; malformed lines are skipped. Where one mount hides another at the
-// same mount point, only the later (visible) one is kept.
+// Parses mountinfo text with libmount; malformed lines are skipped. Where one mount hides
+// another at the same mount point, only the later (visible) one is kept.
 std::vector<MountEntry> ParseMountInfo(const std::string& text);
 
-// This process's mount table; empty when it cannot be read.
-std::vector<MountEntry> ReadMountTable();
+// The mount table in the mountinfo file at path ("/proc/self/mountinfo" for this process's);
+// empty when it cannot be read.
+std::vector<MountEntry> ReadMountTable(const std::string& path = "/proc/self/mountinfo");
 
 }  // namespace sorvane
