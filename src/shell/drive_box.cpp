@@ -60,6 +60,18 @@ DriveBoxWidget::DriveBoxWidget(const DrivePictures& pictures, int itemHeight, QW
   setMaxVisibleItems(6);
 }
 
+void DriveBoxWidget::SetItemHeight(int height) {
+  itemHeight_ = height;
+  if (auto* delegate = dynamic_cast<DriveItemDelegate*>(itemDelegate())) delegate->SetItemHeight(height);
+  // The list caches uniform item sizes: make it measure again.
+  if (auto* list = qobject_cast<QListView*>(view())) {
+    list->setUniformItemSizes(false);
+    list->setUniformItemSizes(true);
+  }
+  updateGeometry();
+  update();
+}
+
 void DriveBoxWidget::Fill(const DriveBox& box) {
   const QSignalBlocker quiet(this);
   clear();

@@ -21,6 +21,7 @@ class DriveItemDelegate : public QStyledItemDelegate {
       : QStyledItemDelegate(parent), pictures_(pictures), itemHeight_(itemHeight) {}
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void SetItemHeight(int height) { itemHeight_ = height; }
 
  private:
   const DrivePictures& pictures_;
@@ -33,6 +34,7 @@ class DriveBoxWidget : public QComboBox {
   // Replaces the items with the box's drives and selects its selected one, without
   // reporting a selection change.
   void Fill(const DriveBox& box);
+  void SetItemHeight(int height);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

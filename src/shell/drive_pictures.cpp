@@ -24,9 +24,8 @@ const QPixmap& DrivePictures::For(int kind) const {
   return kind >= 0 && kind < static_cast<int>(pictures_.size()) ? pictures_[kind] : none_;
 }
 
-int DriveItemHeight::Measure(const DrivePictures& pictures, int lineHeight) {
-  if (height_ < 0) height_ = std::max(pictures.For(kDriveRemovable).height(), lineHeight);
-  return height_;
+int DriveItemHeight(const DrivePictures& pictures, int lineHeight) {
+  return std::max(pictures.For(kDriveRemovable).height(), lineHeight);
 }
 
 }  // namespace sorvane

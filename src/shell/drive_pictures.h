@@ -20,14 +20,8 @@ class DrivePictures {
   QPixmap none_;
 };
 
-// The item height of the drive box: the larger of the picture height and the line height,
-// fixed at the first measure so that a later font change keeps it.
-class DriveItemHeight {
- public:
-  int Measure(const DrivePictures& pictures, int lineHeight);
-
- private:
-  int height_ = -1;
-};
+// The item height of the drive box: the larger of the picture height and the chart font's
+// line height, measured again with every new font so that no item is clipped.
+int DriveItemHeight(const DrivePictures& pictures, int lineHeight);
 
 }  // namespace sorvane

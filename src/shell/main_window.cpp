@@ -53,8 +53,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, Settings& settings)
   chart_->SetChartFont(*chartFont_);
   setCentralWidget(chart_);
 
-  DriveItemHeight itemHeight;
-  driveBox_ = new DriveBoxWidget(*pictures_, itemHeight.Measure(*pictures_, metrics_.lineHeight), chart_);
+  driveBox_ = new DriveBoxWidget(*pictures_, DriveItemHeight(*pictures_, metrics_.lineHeight), chart_);
   SetChartFont(driveBox_, chartFont_);
   chart_->SetDriveBox(driveBox_);
   FillDrives();
@@ -114,6 +113,8 @@ void MainWindow::ApplyFont() {
   chart_->SetChartFont(*chartFont_);
   legendView_->SetItemSize(metrics_.lineHeight, LegendExtent(metrics_));
   SetChartFont(driveBox_, chartFont_);
+  driveBox_->SetItemHeight(DriveItemHeight(*pictures_, metrics_.lineHeight));
+  driveFieldHeight_ = driveBox_->sizeHint().height();
   if (filesWindow_) filesWindow_->SetChartFont(*chartFont_, metrics_);
   Relayout(false);
   controller_.RequestRefresh();

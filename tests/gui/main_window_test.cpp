@@ -241,6 +241,9 @@ TEST_F(MainWindowTest, FontChangeSetsTheLegendItemHeightAndTheBaseWidth) {
   WaitForRebuilds(*window, 2);
   EXPECT_EQ(window->Legend()->sizeHintForRow(0), window->Metrics().lineHeight);
   EXPECT_EQ(window->Legend()->width(), BaseLegendWidth(window->Metrics()));
+  // The drive box's items grow with the font: none is clipped.
+  EXPECT_EQ(window->DriveCombo()->view()->sizeHintForRow(0), window->Metrics().lineHeight);
+  EXPECT_GE(window->DriveCombo()->height(), window->Metrics().lineHeight);
   EXPECT_NE(test::RunCommand("cat " + test::ShellQuote(store.Path())).find("Size=-40"), std::string::npos);
 }
 
@@ -327,13 +330,10 @@ TEST(DriveBoxPicture, BlueCornersTakeTheHighlightColour) {
   EXPECT_EQ(plain.pixelColor(0, 0), QColor(250, 250, 240));
 }
 
-TEST(DriveBoxPicture, ItemHeightIsFixedAtTheFirstMeasure) {
+TEST(DriveBoxPicture, ItemHeightIsThePictureOrTheLineWhicheverIsTaller) {
   DrivePictures pictures;
-  DriveItemHeight height;
-  EXPECT_EQ(height.Measure(pictures, 12), 16);
-  EXPECT_EQ(height.Measure(pictures, 30), 16);
-  DriveItemHeight tall;
-  EXPECT_EQ(tall.Measure(pictures, 30), 30);
+  EXPECT_EQ(DriveItemHeight(pictures, 12), 16);
+  EXPECT_EQ(DriveItemHeight(pictures, 30), 30);
 }
 
 }  // namespace
