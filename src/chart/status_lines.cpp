@@ -1,5 +1,7 @@
 #include "chart/status_lines.h"
 
+#include "usage/lower_case.h"
+
 #include "chart/display_text.h"
 #include "chart/printf_text.h"
 #include "chart/size_text.h"
@@ -10,6 +12,11 @@ std::string SelectedVolumeName(std::string_view itemText, std::string_view mount
   const std::size_t start = mountPoint.size() + 2;
   if (itemText.size() <= start) return {};
   return std::string(itemText.substr(start));
+}
+
+std::string ShownText(std::string_view bytes, const LabelSettings& labels) {
+  std::string text(bytes);
+  return HasFlag(labels.flags, kLowerCase) ? LowerName(text) : text;
 }
 
 std::string DisplayPath(std::string_view mountPoint, std::string_view currentPath) {

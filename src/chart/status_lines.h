@@ -25,6 +25,10 @@ struct FreeSpaceInfo {
 // differently (lower case); a text too short to hold a name gives "".
 std::string SelectedVolumeName(std::string_view itemText, std::string_view mountPoint);
 
+// A name or path as the window and the report show it: in lower case under the LowerCase
+// choice (the bytes that reach the directory stay as they are).
+std::string ShownText(std::string_view bytes, const LabelSettings& labels);
+
 // The mount point joined with the current path ("/" or "/a/b/") without doubling "/":
 // ("/home", "/user/") -> "/home/user/", ("/", "/") -> "/".
 std::string DisplayPath(std::string_view mountPoint, std::string_view currentPath);

@@ -28,8 +28,8 @@ int RunReportCommand(const CommandLine& cl, int argc, char** argv) {
   const DriveBox box = FillDriveBox(mount, drives);
   ReportInputs inputs;
   inputs.view = &controller.View();
-  inputs.path = DisplayPath(state.driveString, state.currentPath);
-  inputs.drive.driveString = state.driveString;
+  inputs.path = ShownText(DisplayPath(state.driveString, state.currentPath), settings.labels);
+  inputs.drive.driveString = ShownText(state.driveString, settings.labels);
   if (box.selected >= 0 && box.items[box.selected].mountPoint == state.driveString)
     inputs.drive.volumeName = SelectedVolumeName(box.items[box.selected].itemText, state.driveString);
   const FreeSpace free = GetFreeSpace(state.driveString);

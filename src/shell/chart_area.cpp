@@ -35,7 +35,7 @@ void ChartArea::paintEvent(QPaintEvent*) {
   // Until the first tree is adopted there is nothing to describe but the place on its way.
   if (controller.View().shown == nullptr) {
     geometry_ = {};
-    DrawPathLine(canvas, 5, layout_.pathLineY, state.driveString, state.currentPath);
+    DrawPathLine(canvas, 5, layout_.pathLineY, ShownText(state.driveString, labels), ShownText(state.currentPath, labels));
     painting_ = false;
     return;
   }
@@ -50,11 +50,14 @@ void ChartArea::paintEvent(QPaintEvent*) {
         canvas.OutlinePieSlice(plan.box, slice.from, slice.to);
   }
 
-  DrawPathLine(canvas, 5, layout_.pathLineY, state.shownDrive, state.shownPath);
+  DrawPathLine(canvas, 5, layout_.pathLineY, ShownText(state.shownDrive, labels), ShownText(state.shownPath, labels));
   DrawTreeSizeLine(canvas, 5, layout_.treeSizeLineY, controller.View(), labels);
   // The free space is measured with each rebuild; a new drive's shows once it is adopted.
-  if (state.freeSpaceDrive == state.shownDrive)
-    DrawFreeSpaceLine(canvas, 5, layout_.freeSpaceLineY, DriveOnDisplay(state, context_.driveBox), labels);
+  if (state.freeSpaceDrive == state.shownDrive) {
+    FreeSpaceInfo drive = DriveOnDisplay(state, context_.driveBox);
+    drive.driveString = ShownText(drive.driveString, labels);
+    DrawFreeSpaceLine(canvas, 5, layout_.freeSpaceLineY, drive, labels);
+  }
   painting_ = false;
 }
 

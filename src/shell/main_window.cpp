@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "chart/status_lines.h"
 #include "settings/chart_font_section.h"
 #include "settings/settings_sections.h"
 #include "shell/chart_area.h"
@@ -95,7 +96,8 @@ void MainWindow::FillDrives() {
 }
 
 void MainWindow::UpdateTitle() {
-  setWindowTitle(QString::fromUtf8(kTitlePrefix) + QString::fromStdString(controller_.State().driveString));
+  const std::string drive = ShownText(controller_.State().driveString, settings_.labels);
+  setWindowTitle(QString::fromUtf8(kTitlePrefix) + QString::fromUtf8(drive.data(), static_cast<qsizetype>(drive.size())));
 }
 
 void MainWindow::Relayout(bool widenLegend) {

@@ -70,6 +70,7 @@ void MainWindow::LabelsApplied(const LabelSettings& before) {
   // The window paints from its backing store: without a repaint the old labels would stay
   // until something else covers it. Names in lower case and the free-space slice are
   // made by the scan, so those two need a rebuild.
+  UpdateTitle();
   const std::uint16_t scanFlags = kLowerCase | kFreeSpaceSlice;
   if ((before.flags & scanFlags) != (settings_.labels.flags & scanFlags)) {
     controller_.RequestRefresh();

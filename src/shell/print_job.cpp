@@ -123,8 +123,9 @@ ReportInputs PrintJob::Inputs() const {
   const MainState& state = controller_.State();
   ReportInputs inputs;
   inputs.view = &controller_.View();
-  inputs.path = DisplayPath(state.driveString, state.currentPath);
+  inputs.path = ShownText(DisplayPath(state.shownDrive, state.shownPath), settings_.labels);
   inputs.drive = DriveOnDisplay(state, driveBox_);
+  inputs.drive.driveString = ShownText(inputs.drive.driveString, settings_.labels);
   inputs.labels = settings_.labels;
   inputs.print = settings_.print;
   inputs.time = LocalTimeNow();

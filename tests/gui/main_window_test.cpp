@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <cmath>
 #include <QElapsedTimer>
 #include <QListView>
@@ -216,6 +217,16 @@ TEST_F(MainWindowTest, ArrowKeysAndTheWheelInTheDriveBoxChangeNoDrive) {
   EXPECT_EQ(box->currentIndex(), index);
   EXPECT_EQ(window->Controller().State().driveString, tree.Abs("drive"));
   EXPECT_FALSE(window->Controller().State().refresh);
+}
+
+TEST_F(MainWindowTest, LowerCaseLowersTheTitle) {
+  settings.labels.flags |= kLowerCase;
+  store.WriteString("Labels", "SegmentLabel", "Percentage");  // not a first run: the flags stay
+  store.WriteString("Labels", "LowerCase", "1");
+  auto window = Open();
+  std::string lowered = tree.Abs("drive");
+  std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
+  EXPECT_EQ(window->windowTitle().toStdString(), "Sorvane V1.4 " + lowered);
 }
 
 TEST_F(MainWindowTest, DriveChangeRewritesTheTitleAndResetsThePath) {

@@ -96,5 +96,20 @@ TEST_F(ReportCommandTest, BadInputExitsTwo) {
   EXPECT_EQ(status, 2);
 }
 
+// Under LowerCase what is shown is lowered everywhere, the report's path included, while
+// the real bytes still reach the directory.
+TEST_F(ReportCommandTest, LowerCaseLowersThePathItReports) {
+  tree.WriteFile("data/Music/Live/Set.OGG", 4096);
+  tree.MakeDir("config/sorvane");
+  std::ofstream(tree.Abs("config/sorvane/sorvane.ini")) << "[Labels]\nSegmentLabel=Percentage\nLowerCase=1\n";
+  int status = -1;
+  const std::string report = Run("--report " + test::ShellQuote(tree.Abs("data/Music")), &status);
+  ASSERT_EQ(status, 0);
+  std::string lowered = tree.Abs("data/music/");
+  std::transform(lowered.begin(), lowered.end(), lowered.begin(), [](unsigned char c) { return std::tolower(c); });
+  EXPECT_NE(report.find("Report for Path: " + lowered + "\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("live"), std::string::npos) << report;
+}
+
 }  // namespace
 }  // namespace sorvane
