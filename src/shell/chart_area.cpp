@@ -91,13 +91,25 @@ void ChartArea::resizeEvent(QResizeEvent* event) {
 }
 
 bool ChartArea::event(QEvent* event) {
-  // The tree-size line tells on hover how many directories could not be read.
+  // A slice tells its entry's size on hover; the tree-size line how many directories
+  // could not be read.
   if (event->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(event);
+    const QPoint p = help->pos();
+    MainController& controller = *context_.controller;
+    const UsageView& view = controller.View();
+    const PieGeometry& g = geometry_;
+    if (view.shown != nullptr && g.radius > 0 && std::abs(p.x() - g.centreX) < g.radius &&
+        std::abs(p.y() - g.centreY) < g.radius) {
+      const int position = HitTestPie(p.x(), p.y(), g.centreX, g.centreY, g.radius, view);
+      if (const std::optional<std::string> tip = EntryToolTip(position, view, context_.settings->labels, false)) {
+        QToolTip::showText(help->globalPos(), QString::fromUtf8(tip->data(), static_cast<qsizetype>(tip->size())), this);
+        return true;
+      }
+    }
     const int lineHeight = layout_.freeSpaceLineY - layout_.treeSizeLineY;
-    const std::uint64_t unreadable = context_.controller->Control().UnreadableDirs();
-    if (unreadable > 0 && help->pos().y() >= layout_.treeSizeLineY &&
-        help->pos().y() < layout_.treeSizeLineY + lineHeight) {
+    const std::uint64_t unreadable = controller.Control().UnreadableDirs();
+    if (unreadable > 0 && p.y() >= layout_.treeSizeLineY && p.y() < layout_.treeSizeLineY + lineHeight) {
       QToolTip::showText(help->globalPos(),
                          unreadable == 1 ? QStringLiteral("1 directory could not be read")
                                          : QStringLiteral("%1 directories could not be read").arg(unreadable),

@@ -78,8 +78,9 @@ FilesWindow::FilesWindow(const FilesWindowSetup& setup, QWidget* owner)
 
   // Template order is tab order: the list, then the Ok button.
   list_ = new LegendView(this);
-  auto* delegate = new LegendDelegate(
-      LegendContext{&controller_.View(), &settings_.labels, [this] { return controller_.Scanning(); }, true}, list_);
+  const LegendContext context{&controller_.View(), &settings_.labels, [this] { return controller_.Scanning(); }, true};
+  legend_->SetContext(context);
+  auto* delegate = new LegendDelegate(context, list_);
   list_->setItemDelegate(delegate);
   list_->setModel(legend_.get());
   list_->setFocusPolicy(Qt::StrongFocus);

@@ -5,6 +5,9 @@
 #include <QPainter>
 
 #include "chart/palette.h"
+#include "chart/pie_shares.h"
+#include "chart/printf_text.h"
+#include "chart/size_text.h"
 
 namespace sorvane {
 
@@ -13,8 +16,56 @@ int LegendModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant LegendModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || role != Qt::UserRole) return {};
-  return CodeAt(index.row());
+  if (!index.isValid() || index.row() >= rowCount()) return {};
+  const std::int32_t code = CodeAt(index.row());
+  if (role == Qt::UserRole) return code;
+  if (context_.view == nullptr || context_.labels == nullptr) return {};
+  if (context_.rebuilding && context_.rebuilding()) return {};
+  const UsageView& view = *context_.view;
+  const auto toQString = [](const std::optional<std::string>& text) {
+    return text ? QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())) : QString();
+  };
+  switch (role) {
+    case Qt::DisplayRole:
+      return toQString(context_.files ? FilesLegendItemText(code, view) : LegendItemText(code, view, *context_.labels));
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole:
+      return toQString(EntryToolTip(CodePosition(code), view, *context_.labels, context_.files));
+    case Qt::AccessibleTextRole: {
+      const QString text =
+          toQString(context_.files ? FilesLegendItemText(code, view) : LegendItemText(code, view, *context_.labels));
+      const QString tip = toQString(EntryToolTip(CodePosition(code), view, *context_.labels, context_.files));
+      return tip.isEmpty() ? text : text + QStringLiteral(", ") + tip.section(QLatin1Char('\n'), 1).replace(QLatin1Char('\n'), QStringLiteral(", "));
+    }
+    default:
+      return {};
+  }
+}
+
+std::optional<std::string> EntryToolTip(std::int32_t position, const UsageView& view, const LabelSettings& labels,
+                                        bool files) {
+  if (position < 0 || view.shown == nullptr || static_cast<std::size_t>(position) >= view.shown->order.size())
+    return std::nullopt;
+  const DirNode& entry = *view.shown->order[static_cast<std::size_t>(position)];
+  const bool self = !files && &entry == view.self;
+  const std::uint64_t bytes = EntrySize(view, entry);
+  std::string tip;
+  if (self) tip = "<files>: the files directly in this directory";
+  else if (IsFreeSpaceEntry(entry)) tip = "<free space>";
+  else tip = entry.name;
+  tip += "\n" + FormatThousands(bytes) + " bytes";
+  if (labels.spaceLabel == kSpaceKilobytes || (labels.spaceLabel == kSpaceMegabytes && bytes < kBytesPerMegabyte))
+    tip += PrintfText(" (%.2fK)", Kilobytes(bytes));
+  else if (labels.spaceLabel == kSpaceMegabytes)
+    tip += PrintfText(" (%.2fM)", Megabytes(bytes));
+  if (view.shown->treeBytes > 0)
+    tip += PrintfText("\n%.1f%% of ", 100.0 * static_cast<double>(bytes) / static_cast<double>(view.shown->treeBytes)) +
+           FormatThousands(view.shown->treeBytes) + " bytes";
+  if (!files && !self && !IsFreeSpaceEntry(entry)) {
+    const std::uint32_t subdirs = entry.entryCount > 0 ? entry.entryCount - 1 : 0;
+    tip += subdirs == 1 ? "\n1 subdirectory" : "\n" + std::to_string(subdirs) + " subdirectories";
+  }
+  return tip;
 }
 
 void LegendModel::Clear() {

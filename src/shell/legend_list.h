@@ -19,9 +19,22 @@
 
 namespace sorvane {
 
+// What an item needs to find its text: the view it describes, the labels, whether a
+// rebuild is replacing that view's entries right now, and whether the list is the Files
+// window's (bare file names, and "No Files" for a directory without any).
+struct LegendContext {
+  const UsageView* view = nullptr;
+  const LabelSettings* labels = nullptr;
+  std::function<bool()> rebuilding;
+  bool files = false;
+};
+
+// The items answer the display, tool-tip and accessible-text roles from the context's view,
+// so a screen reader reads the legend and a hover tells an entry's size.
 class LegendModel : public QAbstractListModel, public LegendSink {
  public:
   using QAbstractListModel::QAbstractListModel;
+  void SetContext(LegendContext context) { context_ = std::move(context); }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -34,22 +47,19 @@ class LegendModel : public QAbstractListModel, public LegendSink {
 
  private:
   std::vector<std::int32_t> codes_;
+  LegendContext context_;
   bool suspended_ = false;
   bool resetting_ = false;
 };
 
-// What an item needs to find its text: the view it describes, the labels, whether a
-// rebuild is replacing that view's entries right now, and whether the list is the Files
-// window's (bare file names, and "No Files" for a directory without any).
-struct LegendContext {
-  const UsageView* view = nullptr;
-  const LabelSettings* labels = nullptr;
-  std::function<bool()> rebuilding;
-  bool files = false;
-};
 
 // The text of a legend item, or nothing to draw (a position the shown index lacks).
 std::optional<std::string> LegendItemText(std::int32_t code, const UsageView& view, const LabelSettings& labels);
+
+// Name, size in bytes and in the status lines' unit, share of the directory, and for a
+// directory its number of subdirectories; nothing for the navigation items.
+std::optional<std::string> EntryToolTip(std::int32_t position, const UsageView& view, const LabelSettings& labels,
+                                        bool files);
 
 // The same for the Files window's list.
 std::optional<std::string> FilesLegendItemText(std::int32_t code, const UsageView& view);

@@ -63,9 +63,10 @@ MainWindow::MainWindow(const MainWindowSetup& setup, Settings& settings)
 
   legendView_ = new LegendView(chart_, [this](std::int32_t code) { LegendChosen(code); });
   SetChartFont(legendView_, chartFont_);
-  auto* delegate = new LegendDelegate(
-      LegendContext{&controller_.View(), &settings_.labels, [this] { return controller_.Rebuilding() && controller_.View().shown == nullptr; }},
-      legendView_);
+  const LegendContext context{&controller_.View(), &settings_.labels,
+                              [this] { return controller_.Rebuilding() && controller_.View().shown == nullptr; }};
+  legend_->SetContext(context);
+  auto* delegate = new LegendDelegate(context, legendView_);
   legendView_->setItemDelegate(delegate);
   legendView_->setModel(legend_.get());
   legendView_->SetItemSize(metrics_.lineHeight, LegendExtent(metrics_));

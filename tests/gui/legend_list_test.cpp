@@ -114,5 +114,34 @@ TEST(LegendDelegate, DrawsNothingWhileARebuildReplacesTheEntries) {
   EXPECT_EQ(image.pixelColor(10, 10), QColor(Qt::gray));
 }
 
+// The items speak for themselves: display text for views and screen readers, and a tool tip
+// with the entry's size, share and subdirectories.
+TEST(LegendModel, ItemsAnswerDisplayToolTipAndAccessibleText) {
+  LegendFixture f;
+  f.view.root->ownBytes = 1000;
+  f.view.root->order[1]->treeBytes = 3000;  // utils
+  f.view.root->order[2]->treeBytes = 1000;  // docs
+  f.view.root->order[3]->treeBytes = 5000;  // free space
+  f.view.root->treeBytes = 10000;
+  LabelSettings labels = kDefaultLabelSettings;
+  labels.spaceLabel = kSpaceKilobytes;
+  LegendModel model;
+  model.SetContext(LegendContext{&f.view, &labels, [] { return false; }});
+  for (std::int32_t code : {kRootItemCode, 0, 1, UndrawnCode(3)}) model.Append(code);
+
+  EXPECT_EQ(model.data(model.index(0), Qt::DisplayRole).toString(), QStringLiteral("Root Directory"));
+  EXPECT_FALSE(model.data(model.index(0), Qt::ToolTipRole).isValid() &&
+               !model.data(model.index(0), Qt::ToolTipRole).toString().isEmpty());
+  EXPECT_EQ(model.data(model.index(2), Qt::DisplayRole).toString(), QStringLiteral("utils"));
+  EXPECT_EQ(model.data(model.index(2), Qt::ToolTipRole).toString(),
+            QStringLiteral("utils\n3,000 bytes (2.93K)\n30.0% of 10,000 bytes\n2 subdirectories"));
+  EXPECT_EQ(model.data(model.index(2), Qt::AccessibleTextRole).toString(),
+            QStringLiteral("utils, 3,000 bytes (2.93K), 30.0% of 10,000 bytes, 2 subdirectories"));
+  EXPECT_TRUE(model.data(model.index(1), Qt::ToolTipRole).toString().startsWith(QStringLiteral("<files>")));
+  EXPECT_EQ(model.data(model.index(3), Qt::ToolTipRole).toString(),
+            QStringLiteral("<free space>\n5,000 bytes (4.88K)\n50.0% of 10,000 bytes"));
+  EXPECT_EQ(model.data(model.index(3), Qt::UserRole).toInt(), UndrawnCode(3));
+}
+
 }  // namespace
 }  // namespace sorvane
