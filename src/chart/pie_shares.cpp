@@ -11,7 +11,8 @@ std::size_t PieEntryCount(const UsageView& view) {
 
 double SliceShare(const UsageView& view, std::size_t position) {
   const DirNode& shown = *view.shown;
-  if (shown.treeBytes == 0) return 1.0 / static_cast<double>(shown.entryCount);
+  // A tree of no bytes has nothing to share out: no slice, rather than slices of nothing.
+  if (shown.treeBytes == 0) return 0.0;
   const DirNode& entry = *shown.order[position];
   return static_cast<double>(EntrySize(view, entry)) / static_cast<double>(shown.treeBytes);
 }

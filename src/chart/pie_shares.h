@@ -18,9 +18,8 @@ inline std::uint64_t EntrySize(const UsageView& view, const DirNode& entry) {
 // order index that was built.
 std::size_t PieEntryCount(const UsageView& view);
 
-// Share of the entry at position (below PieEntryCount) in the shown node's tree. A tree of
-// 0 bytes counts every entry as one and the entry count as the whole, so its slices come
-// out equal; no stored size is touched for that.
+// Share of the entry at position (below PieEntryCount) in the shown node's tree; 0 for
+// every entry of a tree of 0 bytes, which therefore shows no slice.
 double SliceShare(const UsageView& view, std::size_t position);
 
 }  // namespace sorvane

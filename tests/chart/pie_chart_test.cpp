@@ -180,38 +180,27 @@ TEST(DrawPie, SmallestDrawnShareIsInclusive) {
   EXPECT_EQ(drawn.canvas.Texts()[1].text, " 0%");
 }
 
-// Files of 0 bytes only: every entry counts one, and the tree keeps its zeros.
-TEST(DrawPie, AllZeroDirectoryDrawsEqualSlicesAndKeepsItsSizes) {
+// A tree of 0 bytes has nothing to share out: no slice and no label, every entry in the
+// legend without one, and the tree keeps its zeros.
+TEST(DrawPie, AllZeroDirectoryDrawsNoSliceAndKeepsItsSizes) {
   UsageView view;
   test::BuildMainView(view, {0}, test::EqualChildren(4, 0));
   Drawn drawn;
   Draw(drawn, view, Labels(kLabelPie, kSegmentPercent), true);
-  const CanvasRect box{137, 21, 395, 279};
-  const std::vector<RecordedCall> calls = {
-      RecordedPie{box, {395, 150}, {299, 26}, kPalette[0]},
-      RecordedText{{364, 67}, TextAlign::LeftBottom, "20%", std::nullopt},
-      RecordedPie{box, {299, 26}, {158, 80}, kPalette[1]},
-      RecordedText{{218, 31}, TextAlign::RightBottom, "20%", std::nullopt},
-      RecordedPie{box, {158, 80}, {166, 230}, kPalette[2]},
-      RecordedText{{138, 159}, TextAlign::RightTop, "20%", std::nullopt},
-      RecordedPie{box, {166, 230}, {311, 270}, kPalette[3]},
-      RecordedText{{236, 275}, TextAlign::RightTop, "20%", std::nullopt},
-      RecordedPie{box, {311, 270}, {394, 152}, kPalette[4]},
-      RecordedText{{375, 217}, TextAlign::LeftTop, "20%", std::nullopt},
-  };
-  EXPECT_EQ(drawn.canvas.Calls(), calls);
-  EXPECT_EQ(drawn.legend.codes, (std::vector<std::int32_t>{-1, -2, 0, 1, 2, 3, 4}));
+  EXPECT_TRUE(drawn.canvas.Calls().empty());
+  EXPECT_EQ(drawn.legend.codes, (std::vector<std::int32_t>{-1, -2, UndrawnCode(0), UndrawnCode(1), UndrawnCode(2),
+                                                           UndrawnCode(3), UndrawnCode(4)}));
   EXPECT_EQ(view.root->treeBytes, 0u);
-  EXPECT_EQ(view.root->ownBytes, 0u);
-  for (const DirNode* child = view.root->firstChild; child != nullptr; child = child->next) {
+  for (const DirNode* child = view.root->firstChild; child != nullptr; child = child->next)
     EXPECT_EQ(child->treeBytes, 0u);
-    EXPECT_EQ(child->ownBytes, 0u);
-  }
 
-  // The next paint draws the same slices again.
-  Drawn again;
-  Draw(again, view, Labels(kLabelPie, kSegmentPercent), true);
-  EXPECT_EQ(again.canvas.Calls(), calls);
+  // The self entry alone, of 0 bytes (an empty directory): no full slice either.
+  UsageView empty;
+  test::BuildMainView(empty, {0}, {});
+  Drawn alone;
+  Draw(alone, empty, Labels(kLabelPie, kSegmentPercent), false);
+  EXPECT_TRUE(alone.canvas.Pies().empty());
+  EXPECT_EQ(alone.legend.codes, std::vector<std::int32_t>{UndrawnCode(0)});
 }
 
 TEST(DrawPie, LabelTextsInTheThreeUnits) {

@@ -110,14 +110,10 @@ TEST(HitTestPie, UndrawnEntriesOwnTheirSpanUntilTheWalkGivesUp) {
   EXPECT_EQ(HitTestAngle(5.72, view), -1);
 }
 
-TEST(HitTestPie, AllZeroDirectoryHitsTheEqualSlices) {
+TEST(HitTestPie, AllZeroDirectoryHasNoSliceToHit) {
   UsageView view;
   test::BuildMainView(view, {0}, test::EqualChildren(4, 0));
-  const struct {
-    double angle;
-    int result;
-  } cases[] = {{0.5, 0}, {1.30, 0}, {1.31, 1}, {2.0, 1}, {3.5, 2}, {6.0, 4}};
-  for (const auto& c : cases) EXPECT_EQ(HitTestAngle(c.angle, view), c.result) << c.angle;
+  for (double angle : {0.5, 1.31, 3.5, 6.0}) EXPECT_EQ(HitTestAngle(angle, view), -1) << angle;
   EXPECT_EQ(view.root->treeBytes, 0u);
   EXPECT_EQ(view.root->ownBytes, 0u);
 }
