@@ -76,6 +76,9 @@ struct Settings {
   LabelSettings labels = kDefaultLabelSettings;
   PrintSettings print = kDefaultPrintSettings;
   bool apparentSize = false;  // count file sizes instead of allocated blocks
+  // A move within the tree already scanned shows it at once; this rescans it behind the
+  // display too. Off, moves stay in memory until a Rescan command.
+  bool refreshOnMove = true;
   ChartLogFont chartLogFont;  // all zero until the settings file or the system font fills it
 };
 

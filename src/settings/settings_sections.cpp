@@ -183,6 +183,7 @@ bool WriteWindowPlacement(ProfileStore& store, const WindowPlacement& placement)
 
 void ReadScanSettings(const ProfileStore& store, Settings& settings) {
   settings.apparentSize = store.GetInt("Scan", "ApparentSize", 0) != 0;
+  settings.refreshOnMove = store.GetInt("Scan", "RefreshOnMove", 1) != 0;
 }
 
 bool WriteScanSettings(ProfileStore& store, const Settings& settings) {

@@ -37,7 +37,8 @@ bool WritePrintSettings(ProfileStore& store, const PrintSettings& print);
 WindowPlacement ReadWindowPlacement(const ProfileStore& store, LabelSettings& labels);
 bool WriteWindowPlacement(ProfileStore& store, const WindowPlacement& placement);
 
-// [Scan] ApparentSize, which files from before it existed lack: then allocated sizes.
+// [Scan] ApparentSize, which files from before it existed lack: then allocated sizes; and
+// RefreshOnMove, on unless the file says 0.
 void ReadScanSettings(const ProfileStore& store, Settings& settings);
 bool WriteScanSettings(ProfileStore& store, const Settings& settings);
 

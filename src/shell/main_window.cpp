@@ -186,20 +186,21 @@ void MainWindow::Invalidate() {
 void MainWindow::StartPendingRebuild() {
   rebuildQueued_ = false;
   if (closing_ || !controller_.State().refresh || controller_.Rebuilding()) return;
+  // A move within the retained tree is shown here at once; the job refreshes it.
   std::unique_ptr<RebuildJob> job = controller_.BeginScanTree();
   if (!job) return;
   runner_->Start(std::move(job));
 }
 
 void MainWindow::RebuildFinished(std::unique_ptr<RebuildJob> job) {
-  const bool full = job->kind == RebuildJob::Kind::Full;
-  const bool done = job->status == OpStatus::Done;
   if (job->status == OpStatus::OutOfMemory) ++rebuildsFailed_;
   controller_.FinishRebuild(std::move(job));
-  if (full && done) {
-    chart_->RequestLegendFill();
-    ++rebuildsDone_;
-  }
+  chart_->update();
+}
+
+void MainWindow::Adopted() {
+  chart_->RequestLegendFill();
+  ++rebuildsDone_;
   chart_->update();
 }
 

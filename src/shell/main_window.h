@@ -80,6 +80,7 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   PrintJob& Printing();
 
   void Invalidate() override;
+  void Adopted() override;
   void OpenFilesWindow() override;
   void OpenProgress() override;
   void CloseProgress() override;

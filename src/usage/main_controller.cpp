@@ -1,6 +1,8 @@
 #include "usage/main_controller.h"
 
+#include <algorithm>
 #include <new>
+#include <string_view>
 
 #include "usage/current_path.h"
 #include "usage/size_order.h"
@@ -33,23 +35,76 @@ ScanOptions MainController::CurrentScanOptions() const {
   return options;
 }
 
-std::unique_ptr<RebuildJob> MainController::StartJob(RebuildJob::Kind kind) {
+std::unique_ptr<RebuildJob> MainController::StartJob(RebuildJob::Kind kind, bool background) {
   auto job = std::make_unique<RebuildJob>();
   job->kind = kind;
+  job->background = background;
   job->scanText = ScanText();
   job->mountPoint = state_.driveString;
   job->currentPath = state_.currentPath;
   job->freeSpaceEntry = HasFlag(settings_.labels.flags, kFreeSpaceSlice) && state_.currentPath == "/";
   job->options = CurrentScanOptions();
-  rebuilding_ = true;
+  job->generation = generation_;
+  (background ? refreshing_ : rebuilding_) = true;
+  userStopped_ = false;
   control_.Reset();
-  port_.OpenProgress();
+  if (!background) port_.OpenProgress();
   return job;
+}
+
+std::unique_ptr<RebuildJob> MainController::StartInPlace(DirNode& target, bool background) {
+  std::unique_ptr<RebuildJob> job = StartJob(RebuildJob::Kind::InPlace, background);
+  job->target = &target;
+  return job;
+}
+
+DirNode* MainController::RetainedNode() const {
+  const MainState& s = state_;
+  if (s.view.root == nullptr || s.driveString != s.retainedDrive ||
+      s.currentPath.compare(0, s.retainedPath.size(), s.retainedPath) != 0)
+    return nullptr;
+  DirNode* node = s.view.root;
+  for (std::size_t pos = s.retainedPath.size(); pos < s.currentPath.size();) {
+    const std::size_t slash = s.currentPath.find('/', pos);
+    const std::string_view name(s.currentPath.data() + pos, slash - pos);
+    DirNode* child = node->firstChild;
+    while (child != nullptr && (IsFreeSpaceEntry(*child) || FsName(*child) != name)) child = child->next;
+    if (child == nullptr) return nullptr;
+    node = child;
+    pos = slash + 1;
+  }
+  return node;
+}
+
+void MainController::ShowRetained(DirNode& node) {
+  UsageView& view = state_.view;
+  // Only the record on display keeps an order index.
+  if (view.shown != nullptr && view.shown != &node) view.shown->order.clear();
+  view.shown = view.self = &node;
+  state_.shownDrive = state_.driveString;
+  state_.shownPath = state_.currentPath;
+  ++generation_;
+  if (BuildOrder(view, true) == OpStatus::OutOfMemory) port_.ReportAllocFailure();
+  port_.Adopted();
 }
 
 std::unique_ptr<RebuildJob> MainController::BeginScanTree() {
   if (rebuilding_) return nullptr;
-  std::unique_ptr<RebuildJob> job = StartJob(RebuildJob::Kind::Full);
+  // A refresh of an earlier move is no longer wanted; when it has stopped, the next paint
+  // comes back here.
+  if (refreshing_) {
+    control_.Cancel();
+    return nullptr;
+  }
+  if (!fullRescan_) {
+    if (DirNode* node = RetainedNode()) {
+      state_.refresh = false;
+      ShowRetained(*node);
+      return settings_.refreshOnMove ? StartInPlace(*node, true) : nullptr;
+    }
+  }
+  fullRescan_ = false;
+  std::unique_ptr<RebuildJob> job = StartJob(RebuildJob::Kind::Full, false);
   state_.refresh = false;
   // The old tree stays in view until the new one is adopted: the display never mixes two
   // directories, and a click on it during the rebuild is ignored.
@@ -58,9 +113,9 @@ std::unique_ptr<RebuildJob> MainController::BeginScanTree() {
 }
 
 std::unique_ptr<RebuildJob> MainController::BeginRescanDirectory() {
-  // A move not yet rebuilt is rebuilt in full first: the tree in view is not where it leads.
-  if (rebuilding_ || state_.refresh || state_.view.shown == nullptr) return nullptr;
-  return StartJob(RebuildJob::Kind::InPlace);
+  // A move not yet rebuilt is rebuilt first: the tree in view is not where it leads.
+  if (rebuilding_ || refreshing_ || state_.refresh || state_.view.shown == nullptr) return nullptr;
+  return StartInPlace(*state_.view.shown, false);
 }
 
 void MainController::RunRebuild(RebuildJob& job, ScanControl& control) {
@@ -95,51 +150,68 @@ void MainController::RunRebuild(RebuildJob& job, ScanControl& control) {
   }
 }
 
+void MainController::AdoptSubtree(RebuildJob& job) {
+  UsageView& view = state_.view;
+  DirNode& target = *job.target;
+  DirNode* fresh = job.root;
+  job.root = nullptr;
+  const std::uint64_t before = target.treeBytes;
+  FreeTree(target.firstChild);
+  target.firstChild = fresh->firstChild;
+  target.lastChild = fresh->lastChild;
+  for (DirNode* c = target.firstChild; c != nullptr; c = c->next) c->parent = &target;
+  target.ownBytes = fresh->ownBytes;
+  target.treeBytes = fresh->treeBytes;
+  target.largestName = std::move(fresh->largestName);
+  target.largestBytes = fresh->largestBytes;
+  target.entryCount = fresh->entryCount;
+  // The ancestors in the retained tree change by what the subtree gained or lost.
+  for (DirNode* a = target.parent; a != nullptr; a = a->parent)
+    a->treeBytes = target.treeBytes >= before ? AddBytes(a->treeBytes, target.treeBytes - before)
+                                              : a->treeBytes - std::min(a->treeBytes, before - target.treeBytes);
+  target.order = std::move(fresh->order);
+  for (DirNode*& entry : target.order)
+    if (entry == fresh) entry = &target;
+  view.shown = view.self = &target;
+  fresh->firstChild = fresh->lastChild = nullptr;
+  FreeTree(fresh);
+}
+
 void MainController::FinishRebuild(std::unique_ptr<RebuildJob> job) {
-  rebuilding_ = false;
-  port_.CloseProgress();
+  (job->background ? refreshing_ : rebuilding_) = false;
+  if (!job->background) port_.CloseProgress();
+  const bool full = job->kind == RebuildJob::Kind::Full;
   if (job->status == OpStatus::OutOfMemory) {
     port_.ReportAllocFailure();
+  }
+  if (job->status != OpStatus::Done && (job->status == OpStatus::OutOfMemory || userStopped_)) {
     // The display stays where it was, and so does the place the next move starts from.
-    if (job->kind == RebuildJob::Kind::Full && state_.view.shown != nullptr) {
+    if (full && state_.view.shown != nullptr) {
       state_.driveString = state_.shownDrive;
       state_.currentPath = state_.shownPath;
+      state_.refresh = false;
     }
-  } else if (job->status == OpStatus::Done) {
+  } else if (job->status == OpStatus::Done && full) {
     state_.freeSpace = job->freeSpace;
     state_.freeSpaceDrive = job->mountPoint;
     UsageView& view = state_.view;
-    DirNode* fresh = job->root;
+    view.Clear();
+    view.root = view.self = view.shown = job->root;
     job->root = nullptr;
-    if (job->kind == RebuildJob::Kind::Full) {
-      view.Clear();
-      view.root = view.self = view.shown = fresh;
-      state_.shownDrive = job->mountPoint;
-      state_.shownPath = job->currentPath;
-    } else {
-      DirNode& shown = *view.shown;
-      const bool selfGoes = view.self != &shown;
-      FreeTree(shown.firstChild);
-      shown.firstChild = fresh->firstChild;
-      shown.lastChild = fresh->lastChild;
-      for (DirNode* c = shown.firstChild; c != nullptr; c = c->next) c->parent = &shown;
-      shown.ownBytes = fresh->ownBytes;
-      shown.treeBytes = fresh->treeBytes;
-      shown.largestName = std::move(fresh->largestName);
-      shown.largestBytes = fresh->largestBytes;
-      shown.entryCount = fresh->entryCount;
-      // The self entry stands for the shown record; a self that was one of the released
-      // children (a navigation not yet rebuilt) must not be left dangling.
-      if (selfGoes) view.self = &shown;
-      shown.order = std::move(fresh->order);
-      for (DirNode*& entry : shown.order)
-        if (entry == fresh) entry = view.self;
-      fresh->firstChild = fresh->lastChild = nullptr;
-      FreeTree(fresh);
-    }
+    state_.shownDrive = state_.retainedDrive = job->mountPoint;
+    state_.shownPath = state_.retainedPath = job->currentPath;
+    ++generation_;
+    port_.Adopted();
+  } else if (job->status == OpStatus::Done && job->generation == generation_ &&
+             job->target == state_.view.shown) {
+    // Nothing moved or left the tree since the job began: its subtree is the display's.
+    state_.freeSpace = job->freeSpace;
+    state_.freeSpaceDrive = job->mountPoint;
+    AdoptSubtree(*job);
+    ++generation_;
+    port_.Adopted();
   }
-  // The in-place rescan is followed by a full rebuild, as after every rescan command.
-  if (job->kind == RebuildJob::Kind::InPlace) state_.refresh = true;
+  userStopped_ = false;
   port_.Invalidate();
 }
 
@@ -197,7 +269,8 @@ void MainController::GoToRoot() {
 
 void MainController::MarkForRebuild() {
   state_.refresh = true;
-  if (rebuilding_) control_.Cancel();
+  fullRescan_ = true;
+  if (rebuilding_ || refreshing_) control_.Cancel();
   port_.Invalidate();
 }
 
@@ -213,5 +286,35 @@ void MainController::RescanDisk() {
 }
 
 void MainController::RequestRefresh() { MarkForRebuild(); }
+
+void MainController::StopRebuild() {
+  if (!rebuilding_) return;
+  userStopped_ = true;
+  control_.Cancel();
+}
+
+void MainController::RemoveEntry(DirNode& entry) {
+  UsageView& view = state_.view;
+  if (DisplayReplaced() || view.shown == nullptr || entry.parent != view.shown || &entry == view.self ||
+      IsFreeSpaceEntry(entry))
+    return;
+  // A refresh under way may have listed the entry already: its result is not taken.
+  ++generation_;
+  if (refreshing_) control_.Cancel();
+  DirNode& parent = *entry.parent;
+  DirNode* before = nullptr;
+  for (DirNode* c = parent.firstChild; c != &entry; c = c->next) before = c;
+  (before != nullptr ? before->next : parent.firstChild) = entry.next;
+  if (parent.lastChild == &entry) parent.lastChild = before;
+  for (DirNode* a = &parent; a != nullptr; a = a->parent) a->treeBytes -= std::min(a->treeBytes, entry.treeBytes);
+  parent.entryCount -= 1;
+  entry.next = nullptr;
+  view.shown->order.clear();
+  FreeTree(&entry);
+  ShowRetained(*view.shown);
+  // Shown again from memory, and rescanned behind the display as after any move.
+  state_.refresh = true;
+  port_.Invalidate();
+}
 
 }  // namespace sorvane

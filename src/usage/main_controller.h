@@ -29,6 +29,8 @@ namespace sorvane {
 class MainWindowPort : public AllocFailureReporter {
  public:
   virtual void Invalidate() = 0;
+  // The display shows another directory or another order: the legend is refilled.
+  virtual void Adopted() {}
   virtual void OpenFilesWindow() = 0;  // for MainState::filesPath
   virtual void OpenProgress() = 0;
   virtual void CloseProgress() = 0;
@@ -43,6 +45,10 @@ struct MainState {
   // always describe the same directory; with no tree yet these are empty.
   std::string shownDrive;
   std::string shownPath;
+  // The place of the retained tree's root: the widest rebuild on the drive. A move within
+  // it is shown at once from its records.
+  std::string retainedDrive;
+  std::string retainedPath;
   std::string filesPath;          // the Files window's directory, in the same form
   bool refresh = true;            // the next paint rebuilds
   UsageView view;                 // the main view
@@ -53,8 +59,14 @@ struct MainState {
 };
 
 struct RebuildJob {
+  // Full: a new tree for the place on display. InPlace: a fresh subtree for target, a
+  // record of the retained tree, shown by a Rescan command (with the progress window) or
+  // refreshing a move served from memory (in the background).
   enum class Kind { Full, InPlace };
   Kind kind = Kind::Full;
+  bool background = false;
+  DirNode* target = nullptr;      // InPlace; only compared and written on the GUI thread
+  std::uint64_t generation = 0;   // an InPlace result is taken only if nothing changed since
   std::string scanText;
   std::string mountPoint;
   std::string currentPath;  // below mountPoint: the place the tree will describe
@@ -93,7 +105,10 @@ class MainController {
   void ScanTree();
   void RescanDirectory();
 
+  // A rebuild with the progress window runs.
   bool Rebuilding() const { return rebuilding_; }
+  // A rescan runs behind a display served from memory.
+  bool Refreshing() const { return refreshing_; }
   // A rebuild runs or is about to: the display is on its way out, and moves aimed at it
   // are ignored.
   bool DisplayReplaced() const;
@@ -108,6 +123,12 @@ class MainController {
   void GoToParent();
   void GoToRoot();
 
+  // The user's Stop: the running rebuild ends and the display stays where it was.
+  void StopRebuild();
+  // Takes an entry of the shown record out of the tree (it went to the trash): every
+  // ancestor shrinks by its size, and the display is shown again and refreshed.
+  void RemoveEntry(DirNode& entry);
+
   // A readable drive chosen in the drive box.
   void ChangeDrive(const std::string& mountPoint);
   void RescanDisk();
@@ -115,10 +136,17 @@ class MainController {
   void RequestRefresh();
 
  private:
-  // Takes what a scan needs from the state, opens the progress window, marks the rebuild.
-  std::unique_ptr<RebuildJob> StartJob(RebuildJob::Kind kind);
+  // Takes what a scan needs from the state, opens the progress window unless the job runs
+  // in the background, marks the rebuild.
+  std::unique_ptr<RebuildJob> StartJob(RebuildJob::Kind kind, bool background);
+  std::unique_ptr<RebuildJob> StartInPlace(DirNode& target, bool background);
   void MarkForRebuild();
   ScanOptions CurrentScanOptions() const;
+  // The record of the retained tree that the current path names, or null.
+  DirNode* RetainedNode() const;
+  // Makes node the record on display and orders its entries.
+  void ShowRetained(DirNode& node);
+  void AdoptSubtree(RebuildJob& job);
 
   Settings& settings_;
   MainWindowPort& port_;
@@ -126,6 +154,10 @@ class MainController {
   ScanControl control_;
   unsigned threads_ = 0;
   bool rebuilding_ = false;
+  bool refreshing_ = false;
+  bool fullRescan_ = false;   // the next rebuild scans, even where the retained tree reaches
+  bool userStopped_ = false;
+  std::uint64_t generation_ = 0;
 };
 
 }  // namespace sorvane

@@ -8,6 +8,7 @@
 #include <functional>
 #include <thread>
 
+#include "scan_helpers.h"
 #include "support/temp_tree.h"
 #include "usage/drives.h"
 
@@ -101,7 +102,7 @@ TEST_F(ControllerTest, DescendParentAndRootEditThePath) {
   controller.SelectEntry(PositionOf("deep"));
   controller.ScanTree();
   EXPECT_EQ(controller.State().currentPath, "/big/deep/");
-  EXPECT_EQ(controller.View().root->entryCount, 1u);  // the self entry alone
+  EXPECT_EQ(controller.View().shown->entryCount, 1u);  // the self entry alone
 
   controller.GoToParent();
   EXPECT_EQ(controller.State().currentPath, "/big/");
@@ -120,11 +121,11 @@ TEST_F(ControllerTest, DescendParentAndRootEditThePath) {
 
   controller.SelectEntry(PositionOf("big"));
   controller.ScanTree();
-  DirNode* oldRoot = controller.View().root;
+  DirNode* big = controller.View().shown;
   controller.GoToRoot();
   EXPECT_EQ(controller.State().currentPath, "/");
   EXPECT_TRUE(controller.State().refresh);
-  EXPECT_EQ(controller.View().self, oldRoot);
+  EXPECT_EQ(controller.View().self, big);  // still on display until the next paint
 }
 
 TEST_F(ControllerTest, SelfEntryAndTheJustEnteredDirectoryOpenTheFilesWindow) {
@@ -189,7 +190,7 @@ TEST_F(ControllerTest, FreeSpaceEntryOnlyAtTheDriveRoot) {
 
   controller.SelectEntry(PositionOf("big"));
   controller.ScanTree();
-  for (DirNode* c = controller.View().root->firstChild; c != nullptr; c = c->next) EXPECT_FALSE(IsFreeSpaceEntry(*c));
+  for (DirNode* c = controller.View().shown->firstChild; c != nullptr; c = c->next) EXPECT_FALSE(IsFreeSpaceEntry(*c));
 }
 
 TEST_F(ControllerTest, ADirectoryNamedLikeTheFreeSpaceIsAnOrdinaryDirectory) {
@@ -217,16 +218,16 @@ TEST_F(ControllerTest, RemovedDirectoryGivesTheEmptyTree) {
   controller.SelectEntry(PositionOf("leaf"));
   test::RunCommand("rm -rf " + test::ShellQuote(tree.Abs("drive/leaf")));
   controller.ScanTree();
-  EXPECT_EQ(controller.View().root->entryCount, 1u);
-  EXPECT_EQ(controller.View().root->treeBytes, 0u);
+  EXPECT_EQ(controller.View().shown->entryCount, 1u);
+  EXPECT_EQ(controller.View().shown->treeBytes, 0u);
 
   test::RunCommand("rm -rf " + test::ShellQuote(drive));
   controller.GoToRoot();
   controller.ScanTree();
-  EXPECT_EQ(controller.View().root->entryCount, 2u);  // self and free space
+  EXPECT_EQ(controller.View().shown->entryCount, 2u);  // self and free space
 }
 
-TEST_F(ControllerTest, RescanDirectoryReplacesChildrenInPlaceThenRebuilds) {
+TEST_F(ControllerTest, RescanDirectoryReplacesChildrenInPlace) {
   controller.ScanTree();
   DirNode* shown = controller.View().shown;
   tree.WriteFile("drive/newer/huge.bin", 500000);
@@ -235,7 +236,7 @@ TEST_F(ControllerTest, RescanDirectoryReplacesChildrenInPlaceThenRebuilds) {
   EXPECT_EQ(shown->order[0]->name, "newer");
   EXPECT_EQ(shown->order[0]->parent, shown);
   EXPECT_EQ(shown->entryCount, 5u);
-  EXPECT_TRUE(controller.State().refresh);  // and the next paint rebuilds in full
+  EXPECT_FALSE(controller.State().refresh);  // the fresh subtree is the display: no rebuild follows
   EXPECT_EQ(port.progressOpen, 0);
 }
 
@@ -251,6 +252,7 @@ TEST_F(ControllerTest, RescanAfterAnUnpaintedDescentLeavesNoDanglingSelf) {
 TEST_F(ControllerTest, CommandsDuringARebuildNeverTouchTheTreeBeingBuilt) {
   controller.ScanTree();
   DirNode* const shown = controller.View().root;
+  controller.RescanDisk();  // a rebuild from the disk, with the progress window
   std::unique_ptr<RebuildJob> job = controller.BeginScanTree();
   ASSERT_NE(job, nullptr);
   EXPECT_EQ(controller.View().root, shown);  // the previous tree stays in view, whole
@@ -374,6 +376,141 @@ TEST(FreeSpace, MatchesStatvfs) {
   EXPECT_NEAR(static_cast<double>(fs.freeBytes), static_cast<double>(vfs.f_bavail) * vfs.f_frsize, 64.0 * 1024 * 1024);
   EXPECT_NEAR(fs.percent, 100.0 * vfs.f_bavail / vfs.f_blocks, 1.0);
   EXPECT_EQ(GetFreeSpace(t.Abs("missing")).freeBytes, 0u);
+}
+
+
+std::vector<std::pair<std::string, std::uint64_t>> OrderOf(const UsageView& view) {
+  std::vector<std::pair<std::string, std::uint64_t>> order;
+  for (const DirNode* entry : view.shown->order)
+    order.emplace_back(entry == view.self ? "<files>" : entry->name,
+                       entry == view.self ? view.shown->ownBytes : entry->treeBytes);
+  return order;
+}
+
+// After a full scan, a descend and a move to the root are shown from the records before
+// the disk is read again; the refresh behind them gives what a fresh scan gives.
+TEST_F(ControllerTest, MovesWithinTheRetainedTreeShowAtOnceAndRefreshBehind) {
+  controller.ScanTree();
+  ASSERT_EQ(controller.State().retainedPath, "/");
+  DirNode* const root = controller.View().root;
+  const int progress = static_cast<int>(port.progressPaths.size());
+
+  controller.SelectEntry(PositionOf("big"));
+  std::unique_ptr<RebuildJob> refresh = controller.BeginScanTree();
+  // Shown already: the record of big, its order, its path; no scan has entered anything.
+  EXPECT_EQ(controller.View().shown->name, "big");
+  EXPECT_EQ(controller.View().root, root);
+  EXPECT_EQ(controller.State().shownPath, "/big/");
+  EXPECT_EQ(OrderOf(controller.View()).size(), 2u);  // its files and deep
+  EXPECT_EQ(controller.Control().DirsEntered(), 0u);
+  ASSERT_NE(refresh, nullptr);
+  EXPECT_EQ(refresh->kind, RebuildJob::Kind::InPlace);
+  EXPECT_TRUE(refresh->background);
+  EXPECT_EQ(port.progressOpen, 0);
+  EXPECT_EQ(static_cast<int>(port.progressPaths.size()), progress);
+
+  // A file arrives before the refresh reads the disk: the refresh brings it in.
+  tree.WriteFile("drive/big/deep/new.bin", 300000);
+  MainController::RunRebuild(*refresh, controller.Control());
+  controller.FinishRebuild(std::move(refresh));
+  const auto refreshed = OrderOf(controller.View());
+  MainController fresh(settings, port);
+  fresh.SetStartPlace(drive, "/big/");
+  fresh.ScanTree();
+  EXPECT_EQ(refreshed, OrderOf(fresh.View()));
+  EXPECT_EQ(controller.View().shown->treeBytes, fresh.View().shown->treeBytes);
+  // The retained tree's root grew with it.
+  EXPECT_EQ(root->treeBytes, root->ownBytes + controller.View().shown->treeBytes +
+                                 test::Child(*root, "leaf")->treeBytes + test::Child(*root, "Mixed")->treeBytes);
+
+  controller.GoToRoot();
+  refresh = controller.BeginScanTree();
+  EXPECT_EQ(controller.View().shown, root);
+  ASSERT_NE(refresh, nullptr);
+  EXPECT_TRUE(refresh->background);
+}
+
+TEST_F(ControllerTest, AMoveOutsideTheRetainedTreeScansWithTheProgressWindow) {
+  controller.SetStartPlace(drive, "/big/");
+  controller.ScanTree();
+  EXPECT_EQ(controller.State().retainedPath, "/big/");
+  controller.GoToParent();
+  std::unique_ptr<RebuildJob> job = controller.BeginScanTree();
+  ASSERT_NE(job, nullptr);
+  EXPECT_EQ(job->kind, RebuildJob::Kind::Full);
+  EXPECT_EQ(port.progressOpen, 1);
+  MainController::RunRebuild(*job, controller.Control());
+  controller.FinishRebuild(std::move(job));
+  EXPECT_EQ(controller.State().retainedPath, "/");  // the wider tree is kept now
+  EXPECT_EQ(port.progressOpen, 0);
+}
+
+TEST_F(ControllerTest, ANewMoveCancelsTheRunningRefresh) {
+  controller.ScanTree();
+  controller.SelectEntry(PositionOf("big"));
+  std::unique_ptr<RebuildJob> refresh = controller.BeginScanTree();
+  ASSERT_NE(refresh, nullptr);
+  EXPECT_TRUE(controller.Refreshing());
+  controller.GoToParent();  // allowed: the display is whole
+  EXPECT_EQ(controller.State().currentPath, "/");
+  EXPECT_EQ(controller.BeginScanTree(), nullptr);  // waits for the refresh to stop
+  EXPECT_TRUE(controller.Control().Cancelled());
+  MainController::RunRebuild(*refresh, controller.Control());
+  controller.FinishRebuild(std::move(refresh));
+  EXPECT_EQ(controller.View().shown->name, "big");  // the cancelled refresh changed nothing
+  refresh = controller.BeginScanTree();
+  EXPECT_EQ(controller.View().shown, controller.View().root);
+  EXPECT_NE(refresh, nullptr);
+}
+
+TEST_F(ControllerTest, WithoutRefreshOnMoveAMoveNeverScans) {
+  settings.refreshOnMove = false;
+  controller.ScanTree();
+  controller.SelectEntry(PositionOf("big"));
+  EXPECT_EQ(controller.BeginScanTree(), nullptr);
+  EXPECT_EQ(controller.State().shownPath, "/big/");
+  EXPECT_FALSE(controller.State().refresh);
+  EXPECT_FALSE(controller.Refreshing());
+  controller.SelectEntry(PositionOf("deep"));
+  EXPECT_EQ(controller.BeginScanTree(), nullptr);
+  EXPECT_EQ(controller.View().shown->name, "deep");
+  // The Rescan commands still read the disk.
+  EXPECT_NE(controller.BeginRescanDirectory(), nullptr);
+}
+
+TEST_F(ControllerTest, RemovingAnEntryShrinksEveryAncestor) {
+  controller.ScanTree();
+  controller.SelectEntry(PositionOf("big"));
+  controller.ScanTree();
+  DirNode* root = controller.View().root;
+  DirNode* big = controller.View().shown;
+  DirNode* deep = const_cast<DirNode*>(test::Child(*big, "deep"));
+  const std::uint64_t deepBytes = deep->treeBytes;
+  const std::uint64_t rootBefore = root->treeBytes;
+  const std::uint64_t bigBefore = big->treeBytes;
+  controller.RemoveEntry(*deep);
+  EXPECT_EQ(big->treeBytes, bigBefore - deepBytes);
+  EXPECT_EQ(root->treeBytes, rootBefore - deepBytes);
+  EXPECT_EQ(big->entryCount, 1u);
+  EXPECT_EQ(big->firstChild, nullptr);
+  EXPECT_EQ(OrderOf(controller.View()).size(), 1u);
+  EXPECT_TRUE(controller.State().refresh);  // and it is refreshed behind the display
+}
+
+TEST_F(ControllerTest, StopLeavesThePreviousDisplay) {
+  controller.ScanTree();
+  DirNode* const root = controller.View().root;
+  controller.RescanDisk();
+  std::unique_ptr<RebuildJob> job = controller.BeginScanTree();
+  ASSERT_NE(job, nullptr);
+  controller.StopRebuild();
+  MainController::RunRebuild(*job, controller.Control());
+  EXPECT_EQ(job->status, OpStatus::Cancelled);
+  controller.FinishRebuild(std::move(job));
+  EXPECT_EQ(controller.View().root, root);
+  EXPECT_FALSE(controller.State().refresh);
+  EXPECT_EQ(controller.State().currentPath, controller.State().shownPath);
+  EXPECT_EQ(port.progressOpen, 0);
 }
 
 }  // namespace
