@@ -1,5 +1,6 @@
 #include "shell/chart_area.h"
 
+#include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -74,6 +75,24 @@ void ChartArea::mousePressEvent(QMouseEvent* event) {
   const int position = HitTestPie(p.x(), p.y(), g.centreX, g.centreY, g.radius, view);
   if (position < 0 || static_cast<std::uint32_t>(position) >= view.shown->entryCount) return;
   controller.SelectEntry(static_cast<std::uint32_t>(position));
+}
+
+void ChartArea::contextMenuEvent(QContextMenuEvent* event) {
+  const PieGeometry& g = geometry_;
+  const UsageView& view = context_.controller->View();
+  if (!contextMenu || view.shown == nullptr || g.radius <= 0) return;
+  // From the keyboard, the slice the legend marks; from the mouse, the slice under it.
+  int position = markedPosition_;
+  QPoint at = mapToGlobal(QPoint(g.centreX, g.centreY));
+  if (event->reason() == QContextMenuEvent::Mouse) {
+    const QPoint p = event->pos();
+    if (std::abs(p.x() - g.centreX) >= g.radius || std::abs(p.y() - g.centreY) >= g.radius) return;
+    position = HitTestPie(p.x(), p.y(), g.centreX, g.centreY, g.radius, view);
+    at = event->globalPos();
+  }
+  if (position < 0) return;
+  contextMenu(position, at);
+  event->accept();
 }
 
 void ChartArea::MarkPosition(int position) {

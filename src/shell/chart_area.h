@@ -42,11 +42,14 @@ class ChartArea : public QWidget {
   const PieGeometry& Geometry() const { return geometry_; }
 
   std::function<void(QSize)> resized;
+  // A context menu asked for on a slice: its order-index position, at a global position.
+  std::function<void(int, QPoint)> contextMenu;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   bool event(QEvent* event) override;
 

@@ -1,5 +1,6 @@
 #include "shell/legend_list.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -205,7 +206,23 @@ void LegendView::mousePressEvent(QMouseEvent* event) {
 
 void LegendView::mouseDoubleClickEvent(QMouseEvent* event) { event->accept(); }
 
+void LegendView::contextMenuEvent(QContextMenuEvent* event) {
+  const QModelIndex index =
+      event->reason() == QContextMenuEvent::Mouse ? indexAt(event->pos()) : currentIndex();
+  if (!contextMenu || !index.isValid()) return;
+  const QPoint at = event->reason() == QContextMenuEvent::Mouse ? event->globalPos()
+                                                                 : viewport()->mapToGlobal(visualRect(index).center());
+  contextMenu(index.data(Qt::UserRole).toInt(), at);
+  event->accept();
+}
+
 void LegendView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+    QContextMenuEvent menu(QContextMenuEvent::Keyboard, QPoint());
+    contextMenuEvent(&menu);
+    event->accept();
+    return;
+  }
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:

@@ -91,12 +91,16 @@ class LegendView : public QListView {
 
   // The code of the selected item, or none (kNoMark) after the list was refilled.
   std::function<void(std::int32_t)> marked;
+  // A context menu asked for on an item (right click, the Menu key, Shift+F10), at a
+  // global position.
+  std::function<void(std::int32_t, QPoint)> contextMenu;
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   void Choose(const QModelIndex& index);

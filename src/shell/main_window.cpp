@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
 #include <QWindow>
@@ -9,6 +10,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "chart/legend_sink.h"
 #include "chart/status_lines.h"
 #include "settings/chart_font_section.h"
 #include "settings/settings_sections.h"
@@ -71,10 +73,14 @@ MainWindow::MainWindow(const MainWindowSetup& setup, Settings& settings)
   legendView_->setModel(legend_.get());
   legendView_->SetItemSize(metrics_.lineHeight, LegendExtent(metrics_));
   legendView_->marked = [this](std::int32_t code) { chart_->MarkPosition(code >= 0 ? code : -1); };
+  legendView_->contextMenu = [this](std::int32_t code, QPoint at) { ShowEntryMenu(CodePosition(code), at); };
+  chart_->contextMenu = [this](int position, QPoint at) { ShowEntryMenu(position, at); };
+  entryDialogs_ = MessageBoxDialogs(this);
 
   chart_->resized = [this](QSize) { Relayout(true); };
   connect(&frameWait_, &QTimer::timeout, this, [this] { SettleOuterGeometry(); });
   BuildMenu();
+  AddShortcuts();
   UpdateTitle();
   setMinimumSize(500, 400);
   // Keys go to the legend first: the drive box changes drives only when one is picked.
@@ -202,6 +208,19 @@ void MainWindow::Adopted() {
   chart_->RequestLegendFill();
   ++rebuildsDone_;
   chart_->update();
+}
+
+int MainWindow::ChosenPosition() const {
+  const QModelIndex current = legendView_->currentIndex();
+  return current.isValid() ? CodePosition(legend_->CodeAt(current.row())) : -1;
+}
+
+void MainWindow::ShowEntryMenu(int position, QPoint at) {
+  const std::optional<EntryTarget> target = EntryAt(controller_, position);
+  if (!target) return;
+  QMenu menu(this);
+  AddEntryActions(menu, *target, controller_, entryDialogs_);
+  menu.exec(at);
 }
 
 FilesWindow* MainWindow::Files() const { return filesWindow_.data(); }

@@ -13,6 +13,7 @@
 #include "settings/chart_font_qt.h"
 #include "settings/profile_store.h"
 #include "settings/settings_records.h"
+#include "shell/entry_actions.h"
 #include "shell/main_layout.h"
 #include "usage/drives.h"
 #include "usage/main_controller.h"
@@ -81,6 +82,12 @@ class MainWindow : public QMainWindow, public MainWindowPort {
 
   void Invalidate() override;
   void Adopted() override;
+
+  // The entry the legend has selected (its order-index position), or -1.
+  int ChosenPosition() const;
+  void ShowEntryMenu(int position, QPoint at);
+  // How the entry actions ask and tell; tests answer for the user here.
+  void SetEntryDialogs(EntryDialogs dialogs) { entryDialogs_ = std::move(dialogs); }
   void OpenFilesWindow() override;
   void OpenProgress() override;
   void CloseProgress() override;
@@ -92,6 +99,7 @@ class MainWindow : public QMainWindow, public MainWindowPort {
 
  private:
   void BuildMenu();
+  void AddShortcuts();
   void LabelsApplied(const LabelSettings& before);
   void OpenLabellingOptions();
   void OpenPrintOptions();
@@ -130,6 +138,7 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   bool rebuildQueued_ = false;
   bool closing_ = false;  // no new scan may start once the window is closing
   bool messagesToStderr_ = false;
+  EntryDialogs entryDialogs_;
   QTimer frameWait_;    // polls for the window manager's frame after the first show
   QRect wantedOuter_;   // what ShowWithOuterGeometry was asked for
   bool wantedPosition_ = false;

@@ -1,4 +1,5 @@
 // The main window's menu and the commands behind it.
+#include <QAction>
 #include <QMenuBar>
 
 #include "shell/about_box.h"
@@ -28,10 +29,11 @@ void MainWindow::BuildMenu() {
     }
   });
   rescan->addAction(QStringLiteral("Dis&k"), this, [this] { controller_.RescanDisk(); });
-  rescan->addAction(QStringLiteral("&Directory"), this, [this] {
+  QAction* directory = rescan->addAction(QStringLiteral("&Directory"), this, [this] {
     if (closing_) return;
     if (std::unique_ptr<RebuildJob> job = controller_.BeginRescanDirectory()) runner_->Start(std::move(job));
   });
+  directory->setShortcut(QKeySequence(Qt::Key_F5));
 
   QMenu* options = menuBar()->addMenu(QStringLiteral("&Options"));
   options->addAction(QStringLiteral("&Labelling..."), this, [this] { OpenLabellingOptions(); });
@@ -44,6 +46,26 @@ void MainWindow::BuildMenu() {
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->addAction(QStringLiteral("&Contents"), this, [this] { ShowHelp(); });
   help->addAction(QStringLiteral("&About..."), this, [this] { ShowAboutBox(this); });
+}
+
+void MainWindow::AddShortcuts() {
+  const auto add = [this](QList<QKeySequence> keys, std::function<void()> act) {
+    auto* action = new QAction(this);
+    action->setShortcuts(keys);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, std::move(act));
+    addAction(action);
+  };
+  add({QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::ALT | Qt::Key_Up)}, [this] { controller_.GoToParent(); });
+  add({QKeySequence(Qt::ALT | Qt::Key_Home)}, [this] { controller_.GoToRoot(); });
+  // The entry the legend has selected.
+  add({QKeySequence::Delete}, [this] {
+    if (const std::optional<EntryTarget> target = EntryAt(controller_, ChosenPosition()); target && !target->self)
+      TrashEntry(*target, controller_, entryDialogs_);
+  });
+  add({QKeySequence::Copy}, [this] {
+    if (const std::optional<EntryTarget> target = EntryAt(controller_, ChosenPosition())) CopyEntryPath(*target);
+  });
 }
 
 // An open dialog is brought to the front rather than opened twice. A closed one may still
