@@ -245,6 +245,7 @@ void MainWindow::OpenFilesWindow() {
 
 void MainWindow::OpenProgress() {
   progress_ = std::make_unique<ProgressWindow>(controller_.Control(), this);
+  progress_->stop = [this] { controller_.StopRebuild(); };
   progress_->show();
 }
 

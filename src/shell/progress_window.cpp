@@ -4,8 +4,10 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QWindow>
 
+#include "chart/size_text.h"
 #include "shell/dialog_template.h"
 #include "usage/file_listing.h"
 #include "usage/scan_control.h"
@@ -44,7 +46,8 @@ ProgressWindow::ProgressWindow(const ScanControl& control, QWidget* owner, Progr
     place(status_, 26, 6, 78, 8);
   } else {
     setWindowTitle(QStringLiteral("Sorvane: Status"));
-    window = DialogUnitsToPixels(units, 18, 18, 196, 40);
+    // The template's two lines, then what has been counted, the unreadable count and Stop.
+    window = DialogUnitsToPixels(units, 18, 18, 196, 64);
     auto* heading = new QLabel(QStringLiteral("Reading Directory:"), this);
     heading->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     place(heading, 64, 6, 67, 8);
@@ -52,10 +55,18 @@ ProgressWindow::ProgressWindow(const ScanControl& control, QWidget* owner, Progr
     path_->setTextFormat(Qt::PlainText);  // a directory may well be called "<b>x</b>"
     path_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     place(path_, 5, 18, 185, 8);  // a long path is clipped by the line
+    counts_ = new QLabel(this);
+    counts_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    place(counts_, 5, 28, 185, 8);
     unreadable_ = new QLabel(this);
     unreadable_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    place(unreadable_, 5, 28, 185, 8);
+    place(unreadable_, 5, 37, 185, 8);
     unreadable_->hide();
+    auto* stopButton = new QPushButton(QStringLiteral("Stop"), this);
+    place(stopButton, 73, 47, 50, 14);
+    connect(stopButton, &QPushButton::clicked, this, [this] {
+      if (stop) stop();
+    });
   }
   setFixedSize(window.size());
   offset_ = window.topLeft();
@@ -79,11 +90,14 @@ void ProgressWindow::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 void ProgressWindow::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
+    if (stop) stop();
     event->accept();
     return;
   }
   QDialog::keyPressEvent(event);
 }
+
+QString ProgressWindow::CountsText() const { return counts_ != nullptr ? counts_->text() : QString(); }
 
 void ProgressWindow::SetPath(const QString& path) {
   if (path_ != nullptr) path_->setText(path);
@@ -107,6 +121,13 @@ void ProgressWindow::Poll() {
   if (!path.empty() && path != shownPath_) {
     SetPath(QString::fromUtf8(path.data(), static_cast<qsizetype>(path.size())));
     shownPath_ = std::move(path);
+  }
+  if (counts_ != nullptr) {
+    const std::string bytes = FormatThousands(control_.BytesCounted());
+    counts_->setText(QStringLiteral("%1 directories, %2 files, %3 bytes")
+                         .arg(QString::fromStdString(FormatThousands(control_.DirsEntered())),
+                              QString::fromStdString(FormatThousands(control_.FilesCounted())),
+                              QString::fromStdString(bytes)));
   }
   if (const std::uint64_t n = control_.UnreadableDirs(); n > 0) {
     unreadable_->setText(n == 1 ? QStringLiteral("1 directory could not be read")

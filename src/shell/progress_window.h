@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QTimer>
+#include <functional>
 
 class QLabel;
 
@@ -24,6 +25,11 @@ class ProgressWindow : public QDialog {
   QString UnreadableText() const;
   // The activity line of a file scan.
   QString StatusText() const;
+  // Directories and files read and bytes counted, as the last poll found them.
+  QString CountsText() const;
+
+  // Stop (the button, or Esc) on a rebuild's window; the file scan's has none.
+  std::function<void()> stop;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -37,6 +43,7 @@ class ProgressWindow : public QDialog {
   QLabel* path_ = nullptr;
   QLabel* unreadable_ = nullptr;
   QLabel* status_ = nullptr;
+  QLabel* counts_ = nullptr;
   QTimer timer_;
   QPoint offset_;        // from the owner's client area
   bool placed_ = false;  // over an owner that was on the screen

@@ -25,6 +25,9 @@ class ScanControl {
   // Directories that could not be opened or listed during the scan.
   std::uint64_t UnreadableDirs() const { return unreadable_.load(std::memory_order_relaxed); }
   std::uint64_t DirsEntered() const { return entered_.load(std::memory_order_relaxed); }
+  // Files counted so far and the bytes they hold, as the scan adds them up.
+  std::uint64_t FilesCounted() const { return files_.load(std::memory_order_relaxed); }
+  std::uint64_t BytesCounted() const { return bytes_.load(std::memory_order_relaxed); }
   // The step a job of several steps has reached (its own numbering); 0 before the first.
   int Stage() const { return stage_.load(std::memory_order_relaxed); }
 
@@ -34,6 +37,8 @@ class ScanControl {
     unreadable_.store(0);
     entered_.store(0);
     stage_.store(0);
+    files_.store(0);
+    bytes_.store(0);
     lastPublishNs_.store(0);
     std::lock_guard<std::mutex> lock(pathMutex_);
     lastPath_.clear();
@@ -43,6 +48,11 @@ class ScanControl {
   void CountUnreadable() { unreadable_.fetch_add(1, std::memory_order_relaxed); }
   void CountEntered() { entered_.fetch_add(1, std::memory_order_relaxed); }
   void SetStage(int stage) { stage_.store(stage, std::memory_order_relaxed); }
+  // Once per directory listed, for its files.
+  void CountFiles(std::uint64_t files, std::uint64_t bytes) {
+    files_.fetch_add(files, std::memory_order_relaxed);
+    bytes_.fetch_add(bytes, std::memory_order_relaxed);
+  }
   // True at most every intervalNs: the caller then builds the path and publishes it.
   bool ClaimPublish(std::int64_t nowNs, std::int64_t intervalNs) {
     std::int64_t last = lastPublishNs_.load(std::memory_order_relaxed);
@@ -59,6 +69,8 @@ class ScanControl {
   std::atomic<std::uint64_t> unreadable_{0};
   std::atomic<std::uint64_t> entered_{0};
   std::atomic<int> stage_{0};
+  std::atomic<std::uint64_t> files_{0};
+  std::atomic<std::uint64_t> bytes_{0};
   std::atomic<std::int64_t> lastPublishNs_{0};
   mutable std::mutex pathMutex_;
   std::string lastPath_;  // guarded by pathMutex_

@@ -295,6 +295,22 @@ TEST_F(MainWindowTest, ProgressWindowAndWaitCursorLastExactlyAsLongAsTheScan) {
   EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
+TEST_F(MainWindowTest, StopDuringALongScanKeepsThePreviousDisplay) {
+  auto window = Open();
+  DirNode* const shown = window->Controller().View().shown;
+  for (int i = 0; i < 3000; ++i) tree.MakeDir("drive/many/d" + std::to_string(i) + "/e");
+  window->Controller().RescanDisk();
+  test::RunEventsUntil([&] { return window->Progress() != nullptr; });
+  ASSERT_NE(window->Progress(), nullptr);
+  QTest::keyClick(window->Progress(), Qt::Key_Escape);
+  test::RunEventsUntil([&] { return !window->Controller().Rebuilding(); });
+  EXPECT_EQ(window->Progress(), nullptr);
+  EXPECT_EQ(window->Controller().View().shown, shown);
+  EXPECT_FALSE(window->Controller().State().refresh);
+  for (int i = 0; i < 10; ++i) QApplication::processEvents();
+  EXPECT_FALSE(window->Controller().Rebuilding());  // no rebuild starts again by itself
+}
+
 TEST_F(MainWindowTest, ClosingDuringALongScanCancelsItPromptly) {
   // Enough directories that the scan is still running when the window closes.
   for (int i = 0; i < 3000; ++i) tree.MakeDir("drive/many/d" + std::to_string(i) + "/e");

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QWidget>
 
@@ -25,7 +26,8 @@ TEST(ProgressWindow, SitsAtItsTemplatePlaceWithTheHeadingLeftAligned) {
   progress.show();
   QApplication::processEvents();
   const DialogBaseUnits units = BaseUnitsOf(progress.font());
-  const QRect place = DialogUnitsToPixels(units, 18, 18, 196, 40);
+  // The template's place; below its two lines, the counts and Stop.
+  const QRect place = DialogUnitsToPixels(units, 18, 18, 196, 64);
   EXPECT_EQ(progress.pos(), owner.mapToGlobal(place.topLeft()));
   EXPECT_EQ(progress.size(), place.size());
   QLabel* heading = nullptr;
@@ -44,15 +46,27 @@ TEST(ProgressWindow, SitsAtItsTemplatePlaceWithTheHeadingLeftAligned) {
   EXPECT_EQ(files.pos(), owner.mapToGlobal(DialogUnitsToPixels(units, 46, 18, 131, 18).topLeft()));
 }
 
-TEST(ProgressWindow, NeitherTheCloseButtonNorEscCloseIt) {
+TEST(ProgressWindow, CloseDoesNothingWhileStopAndEscStopTheScan) {
   QWidget owner;
   owner.show();
   ScanControl control;
+  control.CountEntered();
+  control.CountFiles(1234, 5'000'000);
   ProgressWindow progress(control, &owner);
+  int stops = 0;
+  progress.stop = [&] { ++stops; };
   progress.show();
-  QApplication::processEvents();
+  QTest::qWait(200);  // one poll
+  EXPECT_EQ(progress.CountsText(), QStringLiteral("1 directories, 1,234 files, 5,000,000 bytes"));
   EXPECT_FALSE(progress.close());
+  EXPECT_EQ(stops, 0);
   QTest::keyClick(&progress, Qt::Key_Escape);
+  EXPECT_EQ(stops, 1);
+  QPushButton* button = progress.findChild<QPushButton*>();
+  ASSERT_NE(button, nullptr);
+  EXPECT_EQ(button->text(), QStringLiteral("Stop"));
+  QTest::mouseClick(button, Qt::LeftButton);
+  EXPECT_EQ(stops, 2);
   QApplication::processEvents();
   EXPECT_TRUE(progress.isVisible());
   EXPECT_FALSE(progress.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
