@@ -29,7 +29,7 @@ int RunListCommand(const CommandLine& cl) {
     out += isSelf ? std::string("<files>") : FsName(*entry);
     out += '\n';
   }
-  out += "total\t" + std::to_string(view.root->treeBytes) + "\n";
+  out += "total\t" + std::to_string(view.shown->treeBytes) + "\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
   ReportUnreadable(controller.Control().UnreadableDirs());
   return std::fflush(stdout) == 0 ? 0 : 1;
