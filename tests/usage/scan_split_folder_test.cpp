@@ -59,16 +59,9 @@ TEST(ScanSplitFolder, EveryThreadCountGivesTheOneThreadTree) {
     auto single = ScanPath(tree.Path(), {.lowerCase = c.lowerCase, .apparentSize = c.apparentSize, .threads = 1});
     ASSERT_EQ(single->outcome.status, OpStatus::Done);
     if (!c.lowerCase) ExpectMatchesReference(single->Root(), ReferenceWalk(tree.Path(), c.apparentSize));
-    for (const unsigned threads : {2u, 8u, 64u}) {
-      for (int run = 0; run < 2; ++run) {
-        SCOPED_TRACE(std::to_string(threads) + " threads, run " + std::to_string(run));
-        auto parallel = ScanPath(tree.Path(), {.lowerCase = c.lowerCase, .apparentSize = c.apparentSize, .threads = threads});
-        ASSERT_EQ(parallel->outcome.status, OpStatus::Done);
-        EXPECT_EQ(parallel->outcome.subdirs, single->outcome.subdirs);
-        ExpectSameTree(parallel->Root(), single->Root());
-        if (HasFailure()) return;
-      }
-    }
+    ExpectSameTreeWithThreads(tree.Path(), {.lowerCase = c.lowerCase, .apparentSize = c.apparentSize}, *single,
+                              {2, 8, 64}, 2);
+    if (HasFailure()) return;
   }
 }
 
