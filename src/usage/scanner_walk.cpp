@@ -19,6 +19,7 @@
 #include "usage/dir_fd.h"
 #include "usage/lower_case.h"
 #include "usage/scanner_links.h"
+#include "usage/scanner_dirent.h"
 
 namespace sorvane {
 namespace {
@@ -34,14 +35,6 @@ std::int64_t NowNs() {
              std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
-
-struct linux_dirent64 {
-  ino64_t d_ino;
-  off64_t d_off;
-  unsigned short d_reclen;
-  unsigned char d_type;
-  char d_name[];
-};
 
 // A listed directory kept open while its subdirectories still have to open through it.
 // The last pending child to open drops the last reference and closes it.
@@ -257,10 +250,10 @@ class Walk {
       }
       if (got == 0) break;
       for (long off = 0; off < got;) {
-        const auto* entry = reinterpret_cast<const linux_dirent64*>(worker.buffer.data() + off);
+        const auto* entry = reinterpret_cast<const LinuxDirent64*>(worker.buffer.data() + off);
         off += entry->d_reclen;
         const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+        if (IsDotOrDotDot(name)) continue;
         if (Stopping()) return;
         if (!split && !(mayShare && listIndex == kSplitAfter)) {
           TallyEntry(tally, dirFd, name, listIndex++, rules_);
