@@ -76,6 +76,7 @@ make_fixture() {  # kind
 }
 for kind in home tree flat chain; do make_fixture "$kind"; done
 sync
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 
 fixture_names=(home tree flat chain usr)
 fixture_paths=("$FIXTURES/home" "$FIXTURES/tree" "$FIXTURES/flat" "$FIXTURES/chain" /usr)
@@ -164,6 +165,7 @@ fi
 
 echo "Timing BuildOrder" >&2
 "$ORDER" 1000000 5 >"$RESULTS/order.txt"
+load_end=$(cut -d' ' -f1-3 /proc/loadavg)
 
 median() {  # fixture mode tool -> seconds, or nothing
   local f="$RESULTS/$1.$2.$3"
@@ -177,7 +179,8 @@ or_dash() { if [ -n "$1" ]; then echo "$1"; else echo "-"; fi; }
 
 echo
 echo "Scan times on $CORES cores: medians of $RUNS warm and $COLD_RUNS cold rounds, commands interleaved," \
-  "each run timed by hyperfine; cold runs drop the caches first. Peak memory (warm) from /usr/bin/time -v."
+  "each run timed by hyperfine; cold runs drop the caches first. Peak memory (warm) from /usr/bin/time -v." \
+  "Load average $load_start at the start, $load_end at the end."
 [ -n "$cold_note" ] && { echo; echo "$cold_note"; }
 echo
 echo "| Fixture | Command | Warm (s) | Cold (s) | Max RSS (MB) | Sorvane / this, warm | Sorvane / this, cold |"
