@@ -20,15 +20,12 @@
 #include <thread>
 #include <vector>
 
+#include "usage/scanner_dirent.h"
+
 namespace {
 
-struct linux_dirent64 {
-  ino64_t d_ino;
-  off64_t d_off;
-  unsigned short d_reclen;
-  unsigned char d_type;
-  char d_name[];
-};
+using sorvane::IsDotOrDotDot;
+using sorvane::LinuxDirent64;
 
 // A listed folder stays open while its subfolders still have to be opened through it.
 struct OpenDir {
@@ -81,10 +78,10 @@ class FloorScan {
           const long got = ::syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
           if (got <= 0) break;
           for (long off = 0; off < got;) {
-            const auto* e = reinterpret_cast<const linux_dirent64*>(buffer.data() + off);
+            const auto* e = reinterpret_cast<const LinuxDirent64*>(buffer.data() + off);
             off += e->d_reclen;
             const char* name = e->d_name;
-            if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+            if (IsDotOrDotDot(name)) continue;
             struct stat st;
             if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
             ++myEntries;

@@ -1,18 +1,27 @@
 #!/usr/bin/env bash
 # Times `sorvane --list` beside du, ncdu, gdu and a two-thread floor scanner of our own, on
-# fixtures built once in a temporary folder and on /usr, all with a warm cache; then times
-# BuildOrder on a million entries full of ties. Prints a markdown table.
+# fixtures built once in a temporary folder and on /usr: warm (the fixture in the cache) and
+# cold (page cache, dentries and inodes dropped before every run; only as root where
+# /proc/sys/vm/drop_caches can be written). Then times BuildOrder on a million entries full
+# of ties. Prints a markdown table.
+#
+# The commands of a fixture run interleaved: each round runs every command once, starting
+# one command further along than the round before, so that a change of load on a shared
+# machine falls on all of them alike. Each run is timed by hyperfine.
 #
 #   bench/scan.sh
 # Environment:
 #   SORVANE_BENCH_DIR   where the fixtures live; kept for the next run when given
 #                       (default: a new temporary folder, removed at the end)
 #   SORVANE_BUILD_DIR   build Sorvane and the bench programs there instead of build/
-#   BENCH_RUNS          timed runs per command (default 10)
+#   BENCH_RUNS          warm rounds (default 10)
+#   BENCH_COLD_RUNS     cold rounds on the home and tree fixtures (default 3; 0: none)
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 RUNS=${BENCH_RUNS:-10}
+COLD_RUNS=${BENCH_COLD_RUNS:-3}
+CORES=$(nproc)
 
 need=()
 for p in hyperfine ncdu gdu time; do
@@ -30,7 +39,7 @@ bench_targets=(sorvane bench_floor_scan bench_order_bench bench_make_tree)
 if [ -n "${SORVANE_BUILD_DIR:-}" ]; then
   BUILD=$SORVANE_BUILD_DIR
   [ -f "$BUILD/CMakeCache.txt" ] || cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
-  cmake --build "$BUILD" -j"$(nproc)" --target "${bench_targets[@]}" >&2
+  cmake --build "$BUILD" -j"$CORES" --target "${bench_targets[@]}" >&2
 else
   # shellcheck source=../scripts/setup.sh
   source "$ROOT/scripts/setup.sh"
@@ -65,20 +74,35 @@ make_fixture() {  # kind
   echo "  $1 built in $((SECONDS - start)) s" >&2
   touch "$FIXTURES/.$1.done"
 }
-for kind in tree flat chain; do make_fixture "$kind"; done
+for kind in home tree flat chain; do make_fixture "$kind"; done
 sync
+load_start=$(cut -d' ' -f1-3 /proc/loadavg)
 
-fixture_names=(tree flat chain usr)
-fixture_paths=("$FIXTURES/tree" "$FIXTURES/flat" "$FIXTURES/chain" /usr)
-tools=(sorvane du ncdu gdu floor)
+fixture_names=(home tree flat chain usr)
+fixture_paths=("$FIXTURES/home" "$FIXTURES/tree" "$FIXTURES/flat" "$FIXTURES/chain" /usr)
+cold_fixtures=(home tree)
+tools=(sorvane cores du ncdu gdu floor)
 
 command_for() {  # tool path
   case $1 in
     sorvane) echo "$SORVANE --list $2" ;;
+    cores) echo "$SORVANE --threads $CORES --list $2" ;;
     du) echo "du -sx $2" ;;
     ncdu) echo "ncdu -x -o /dev/null $2" ;;
     gdu) echo "gdu -n -x $2" ;;
     floor) echo "$FLOOR $2 2" ;;
+  esac
+}
+
+label_for() {  # tool
+  # shellcheck disable=SC2016  # backticks are markdown here
+  case $1 in
+    sorvane) echo '`sorvane --list`' ;;
+    cores) echo "\`sorvane --threads $CORES --list\` (one per core)" ;;
+    du) echo '`du -sx`' ;;
+    ncdu) echo '`ncdu -x -o /dev/null`' ;;
+    gdu) echo '`gdu -n -x`' ;;
+    floor) echo 'floor (2 threads, list + stat)' ;;
   esac
 }
 
@@ -89,18 +113,36 @@ describe() {  # path
   echo "$((entries - 1)) entries, $dirs folders"
 }
 
+DROP='sh -c "sync; echo 3 > /proc/sys/vm/drop_caches"'
+can_drop() {
+  [ "$(id -u)" -eq 0 ] && sh -c 'sync; echo 3 > /proc/sys/vm/drop_caches' 2>/dev/null
+}
+
+# Runs every command once per round, each round starting one command further along, and
+# appends each time to $RESULTS/<name>.<mode>.<tool>.
+timed_rounds() {  # name path mode rounds
+  local name=$1 path=$2 mode=$3 rounds=$4
+  local n=${#tools[@]} round i tool prepare=()
+  [ "$mode" = cold ] && prepare=(--prepare "$DROP")
+  for ((round = 0; round < rounds; round++)); do
+    for ((i = 0; i < n; i++)); do
+      tool=${tools[$(((round + i) % n))]}
+      hyperfine -N --style none --runs 1 "${prepare[@]}" --export-csv "$RESULTS/run.csv" \
+        -n "$tool" "$(command_for "$tool" "$path")" >/dev/null
+      awk -F, 'NR == 2 {print $2}' "$RESULTS/run.csv" >>"$RESULTS/$name.$mode.$tool"
+    done
+  done
+}
+
 for i in "${!fixture_names[@]}"; do
   name=${fixture_names[$i]}
   path=${fixture_paths[$i]}
-  echo "Timing on $name ($path)" >&2
+  echo "Timing on $name ($path), warm" >&2
   describe "$path" >"$RESULTS/$name.size"
-  # Warm the cache: inodes and folders of the fixture in memory before anything is timed.
+  # Warm the cache, then one untimed round.
   du -sx "$path" >/dev/null 2>&1 || true
-  du -sx "$path" >/dev/null 2>&1 || true
-  args=()
-  for tool in "${tools[@]}"; do args+=(-n "$tool" "$(command_for "$tool" "$path")"); done
-  hyperfine -N --style basic --warmup 2 --runs "$RUNS" \
-    --export-csv "$RESULTS/$name.csv" "${args[@]}" >&2
+  timed_rounds "$name" "$path" warmup 1
+  timed_rounds "$name" "$path" warm "$RUNS"
   for tool in "${tools[@]}"; do
     # shellcheck disable=SC2046
     /usr/bin/time -v $(command_for "$tool" "$path") >/dev/null 2>"$RESULTS/$name.$tool.time" || true
@@ -108,43 +150,56 @@ for i in "${!fixture_names[@]}"; do
   done
 done
 
+cold_note=""
+if [ "$COLD_RUNS" -le 0 ]; then
+  cold_note="Cold runs skipped: BENCH_COLD_RUNS is 0."
+elif ! can_drop; then
+  cold_note="Cold runs skipped: dropping the caches needs root and a writable /proc/sys/vm/drop_caches."
+else
+  for name in "${cold_fixtures[@]}"; do
+    echo "Timing on $name, cold" >&2
+    timed_rounds "$name" "$FIXTURES/$name" cold "$COLD_RUNS"
+  done
+fi
+[ -n "$cold_note" ] && echo "$cold_note" >&2
+
 echo "Timing BuildOrder" >&2
 "$ORDER" 1000000 5 >"$RESULTS/order.txt"
+load_end=$(cut -d' ' -f1-3 /proc/loadavg)
 
-median() {  # fixture tool -> seconds
-  awk -F, -v t="$2" 'NR > 1 && $1 == t {print $4}' "$RESULTS/$1.csv"
+median() {  # fixture mode tool -> seconds, or nothing
+  local f="$RESULTS/$1.$2.$3"
+  [ -s "$f" ] || return 0
+  sort -g "$f" | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
 }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
-seconds() { awk -v a="$1" 'BEGIN {printf "%.3f", a}'; }
+ratio() { [ -n "$1" ] && [ -n "$2" ] && awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+seconds() { if [ -n "$1" ]; then awk -v a="$1" 'BEGIN {printf "%.3f", a}'; else echo "-"; fi; }
 mb() { awk '{printf "%.1f", $1 * 1024 / 1e6}' "$1"; }  # time -v gives KiB; MB are 10^6 bytes
+or_dash() { if [ -n "$1" ]; then echo "$1"; else echo "-"; fi; }
 
 echo
-echo "Scan times on $(nproc) cores, warm cache: median of $RUNS runs (hyperfine); peak memory from /usr/bin/time -v."
+echo "Scan times on $CORES cores: medians of $RUNS warm and $COLD_RUNS cold rounds, commands interleaved," \
+  "each run timed by hyperfine; cold runs drop the caches first. Peak memory (warm) from /usr/bin/time -v." \
+  "Load average $load_start at the start, $load_end at the end."
+[ -n "$cold_note" ] && { echo; echo "$cold_note"; }
 echo
-echo "| Fixture | Command | Median (s) | Max RSS (MB) | Sorvane / this |"
-echo "|---|---|---:|---:|---:|"
+echo "| Fixture | Command | Warm (s) | Cold (s) | Max RSS (MB) | Sorvane / this, warm | Sorvane / this, cold |"
+echo "|---|---|---:|---:|---:|---:|---:|"
 for name in "${fixture_names[@]}"; do
-  s=$(median "$name" sorvane)
+  sw=$(median "$name" warm sorvane)
+  sc=$(median "$name" cold sorvane)
   first=1
   for tool in "${tools[@]}"; do
-    m=$(median "$name" "$tool")
-    rss=$(mb "$RESULTS/$name.$tool.rss")
-    # shellcheck disable=SC2016  # backticks are markdown here
-    case $tool in
-      sorvane) label='`sorvane --list`' ;;
-      du) label='`du -sx`' ;;
-      ncdu) label='`ncdu -x -o /dev/null`' ;;
-      gdu) label='`gdu -n -x`' ;;
-      floor) label='floor (2 threads, list + stat)' ;;
-    esac
+    w=$(median "$name" warm "$tool")
+    c=$(median "$name" cold "$tool")
     if [ $first -eq 1 ]; then
       fixture="$name: $(cat "$RESULTS/$name.size")"
       first=0
     else
       fixture=""
     fi
-    if [ "$tool" = sorvane ]; then r="1.00"; else r=$(ratio "$s" "$m"); fi
-    echo "| $fixture | $label | $(seconds "$m") | $rss | $r |"
+    echo "| $fixture | $(label_for "$tool") | $(seconds "$w") | $(seconds "$c") |" \
+      "$(mb "$RESULTS/$name.$tool.rss") | $(or_dash "$(ratio "$sw" "$w")") | $(or_dash "$(ratio "$sc" "$c")") |"
   done
 done
 echo
@@ -152,21 +207,32 @@ order=$(awk '/^median_seconds/ {print $2}' "$RESULTS/order.txt")
 echo "BuildOrder of 1,000,000 entries full of ties: median $(seconds "$order") s over 5 runs."
 echo
 
-# The issue's targets, measured.
-verdict() { awk -v v="$1" -v lim="$2" 'BEGIN {print (v <= lim) ? "met" : "not met"}'; }
-rss_tree=$(mb "$RESULTS/tree.sorvane.rss")
+# The targets, measured.
+verdict() {  # value limit [at-least]
+  if [ -z "$1" ]; then
+    echo "not measured"
+  else
+    awk -v v="$1" -v lim="$2" -v least="${3:-}" 'BEGIN {print (least ? v >= lim : v <= lim) ? "met" : "not met"}'
+  fi
+}
+target() {  # text value limit [at-least]
+  echo "| $1 | $(or_dash "$2") | $(verdict "$2" "$3" "${4:-}") |"
+}
 echo "| Target | Measured | |"
 echo "|---|---:|---|"
+target "home, cold: at most 0.40 x du" "$(ratio "$(median home cold sorvane)" "$(median home cold du)")" 0.40
+target "home, cold: at least 1.4 x faster than one thread per core" \
+  "$(ratio "$(median home cold cores)" "$(median home cold sorvane)")" 1.4 at-least
+target "flat, warm: at most 0.6 x ncdu" "$(ratio "$(median flat warm sorvane)" "$(median flat warm ncdu)")" 0.6
 for name in tree usr; do
-  s=$(median "$name" sorvane)
-  r=$(ratio "$s" "$(median "$name" du)")
-  echo "| $name: at most 0.6 x du | $r | $(verdict "$r" 0.6) |"
-  r=$(ratio "$s" "$(median "$name" gdu)")
-  echo "| $name: below gdu | $r | $(verdict "$r" 0.999) |"
-  r=$(ratio "$s" "$(median "$name" floor)")
-  echo "| $name: within 1.2 x the floor | $r | $(verdict "$r" 1.2) |"
+  s=$(median "$name" warm sorvane)
+  target "$name, warm: at most 0.6 x du" "$(ratio "$s" "$(median "$name" warm du)")" 0.6
+  target "$name, warm: below gdu" "$(ratio "$s" "$(median "$name" warm gdu)")" 0.999
+  target "$name, warm: within 1.2 x the floor" "$(ratio "$s" "$(median "$name" warm floor)")" 1.2
 done
-r=$(ratio "$(median chain sorvane)" "$(median chain du)")
-echo "| chain of 2,000: within 2 x du | $r | $(verdict "$r" 2) |"
-echo "| BuildOrder of 1,000,000: under 0.5 s | $(seconds "$order") s | $(verdict "$order" 0.5) |"
-echo "| peak memory on the tree: under 20 MB | $rss_tree MB | $(verdict "$rss_tree" 20) |"
+target "chain of 2,000, warm: within 2 x du" "$(ratio "$(median chain warm sorvane)" "$(median chain warm du)")" 2
+target "BuildOrder of 1,000,000: under 0.5 s" "$(seconds "$order")" 0.5
+rss_tree=$(mb "$RESULTS/tree.sorvane.rss")
+target "peak memory on the tree: under 20 MB" "$rss_tree" 20
+target "peak memory on home: within 1.1 x one thread per core" \
+  "$(ratio "$(cat "$RESULTS/home.sorvane.rss")" "$(cat "$RESULTS/home.cores.rss")")" 1.1

@@ -14,8 +14,16 @@ namespace sorvane {
 struct ScanOptions {
   bool lowerCase = false;     // store shown names lowered (the record keeps the real bytes)
   bool apparentSize = false;  // file sizes instead of allocated blocks; directories count 0
-  unsigned threads = 0;       // 0: one per core
+  unsigned threads = 0;       // 0: DefaultScanThreads()
 };
+
+// Workers beyond one per core. On a cold cache most workers wait on the disk, and a disk
+// answers more requests at once than two cores can keep in flight; warm, the extra
+// workers cost nothing.
+inline constexpr unsigned kScanIoWorkers = 6;
+
+// The number of scan threads when none is asked for: one per core plus kScanIoWorkers.
+unsigned DefaultScanThreads();
 
 struct ScanOutcome {
   OpStatus status = OpStatus::Done;

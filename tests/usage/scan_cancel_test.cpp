@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "scan_helpers.h"
@@ -24,33 +26,47 @@ void ExpectAsPrepared(const UsageView& view) {
   EXPECT_EQ(root.name, kRootName);
 }
 
+std::size_t OpenDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
 TEST(ScanCancel, ACancelFromAnotherThreadStopsTheScanOfAHugeFolder) {
   TempTree tree(MemoryBackedBase());  // 150,000 files come and go in a second there
   tree.MakeEmptyFiles("big", "file-", 150000);
   for (int i = 0; i < 50; ++i) tree.WriteFile("big/sub" + std::to_string(i) + "/data", 5000);
 
-  for (const unsigned threads : {1u, 2u}) {
-    SCOPED_TRACE(std::to_string(threads) + " threads");
+  // Right after the folder is entered, while its first worker stats it alone, and a little
+  // later, when several workers stat parts of it.
+  struct Case {
+    unsigned threads;
+    int delayMs;
+  };
+  for (const Case c : {Case{1, 0}, Case{2, 0}, Case{8, 0}, Case{2, 5}, Case{8, 5}}) {
+    SCOPED_TRACE(std::to_string(c.threads) + " threads, cancelled after " + std::to_string(c.delayMs) + " ms");
+    const std::size_t descriptors = OpenDescriptors();
     UsageView view;
     PrepareRoot(view);
     ScanControl control;
     std::atomic<bool> returned{false};
-    // Cancels as soon as the scan has entered the folder, while it is still listing it.
     std::thread canceller([&] {
       while (control.DirsEntered() == 0 && !returned.load()) std::this_thread::yield();
+      std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
       control.Cancel();
     });
-    const ScanOutcome outcome = ScanDirectory(view, tree.Abs("big"), {.threads = threads}, control);
+    const ScanOutcome outcome = ScanDirectory(view, tree.Abs("big"), {.threads = c.threads}, control);
     returned.store(true);
     canceller.join();
 
     EXPECT_EQ(outcome.status, OpStatus::Cancelled);
     EXPECT_EQ(outcome.subdirs, 0u);
     ExpectAsPrepared(view);
+    EXPECT_EQ(OpenDescriptors(), descriptors);
 
     // The same view and control scan again once reset.
     control.Reset();
-    const ScanOutcome again = ScanDirectory(view, tree.Abs("big"), {.apparentSize = true, .threads = threads}, control);
+    const ScanOutcome again = ScanDirectory(view, tree.Abs("big"), {.apparentSize = true, .threads = c.threads}, control);
     EXPECT_EQ(again.status, OpStatus::Done);
     EXPECT_EQ(again.subdirs, 50u);
     EXPECT_EQ(view.root->treeBytes, 50u * 5000u);

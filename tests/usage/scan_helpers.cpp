@@ -144,6 +144,21 @@ void ExpectSameTree(const DirNode& actual, const DirNode& expected) {
   }
 }
 
+void ExpectSameTreeWithThreads(const std::string& path, ScanOptions options, const ScannedView& single,
+                               const std::vector<unsigned>& threadCounts, int runs) {
+  for (const unsigned threads : threadCounts) {
+    for (int run = 0; run < runs; ++run) {
+      SCOPED_TRACE(std::to_string(threads) + " threads, run " + std::to_string(run));
+      options.threads = threads;
+      auto parallel = ScanPath(path, options);
+      ASSERT_EQ(parallel->outcome.status, OpStatus::Done);
+      EXPECT_EQ(parallel->outcome.subdirs, single.outcome.subdirs);
+      ExpectSameTree(parallel->Root(), single.Root());
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
 void ExpectMatchesReference(const DirNode& actual, const ExpectedDir& expected) {
   std::vector<std::pair<const DirNode*, const ExpectedDir*>> pending{{&actual, &expected}};
   while (!pending.empty()) {

@@ -49,6 +49,11 @@ ExpectedDir ReferenceWalk(const std::string& path, bool apparentSize);
 
 // Field-by-field comparison of two trees, children in order; also checks the links.
 void ExpectSameTree(const DirNode& actual, const DirNode& expected);
+
+// Scans path runs times with each thread count, options otherwise, and expects each time
+// exactly the tree of single. Repeated: which thread takes which part changes from run to run.
+void ExpectSameTreeWithThreads(const std::string& path, ScanOptions options, const ScannedView& single,
+                               const std::vector<unsigned>& threadCounts, int runs);
 void ExpectMatchesReference(const DirNode& actual, const ExpectedDir& expected);
 
 }  // namespace sorvane::test

@@ -47,17 +47,8 @@ TEST(ScanThreads, EveryThreadCountGivesTheOneThreadTree) {
       const std::string du = RunCommand("du -sxB1 " + ShellQuote(tree.Path()) + " | cut -f1");
       EXPECT_EQ(std::to_string(single->Root().treeBytes) + "\n", du);
     }
-    // Repeated: which thread takes which folder changes from run to run.
-    for (const unsigned threads : {2u, 3u, 8u}) {
-      for (int run = 0; run < 4; ++run) {
-        SCOPED_TRACE(std::to_string(threads) + " threads, run " + std::to_string(run));
-        auto parallel = ScanPath(tree.Path(), {.apparentSize = apparent, .threads = threads});
-        ASSERT_EQ(parallel->outcome.status, OpStatus::Done);
-        EXPECT_EQ(parallel->outcome.subdirs, single->outcome.subdirs);
-        ExpectSameTree(parallel->Root(), single->Root());
-        if (HasFailure()) return;
-      }
-    }
+    ExpectSameTreeWithThreads(tree.Path(), {.apparentSize = apparent}, *single, {2, 3, 8}, 4);
+    if (HasFailure()) return;
   }
 }
 
