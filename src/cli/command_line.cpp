@@ -8,6 +8,8 @@
 #include <charconv>
 #include <vector>
 
+#include "cli/listing_line.h"
+
 namespace sorvane {
 namespace {
 
@@ -144,7 +146,7 @@ std::string UsageText() {
     left.resize(std::max<std::size_t>(left.size() + 2, 20), ' ');
     text += "  " + left + row.description + "\n";
   }
-  return text;
+  return text + "\n" + kListingFormatHelp;
 }
 
 ParseResult ParseCommandLine(int argc, char** argv) {
@@ -171,7 +173,12 @@ ParseResult ParseCommandLine(int argc, char** argv) {
   const QStringList directories = parser.positionalArguments();
   if (directories.size() > 1)
     return {std::nullopt, "sorvane: more than one directory given: '" + ToBytes(directories.at(1)) + "'"};
-  if (!directories.isEmpty()) p.cl.directory = ToBytes(directories.first());
+  if (!directories.isEmpty()) {
+    p.cl.directory = ToBytes(directories.first());
+    // No directory is called "": an empty argument is a mistake (an unset variable, as a
+    // rule), not a request for the working directory.
+    if (p.cl.directory.empty()) return {std::nullopt, "sorvane: cannot open '': No such file or directory"};
+  }
   return {p.cl, {}};
 }
 

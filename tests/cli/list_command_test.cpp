@@ -119,6 +119,8 @@ TEST(ListCommand, BadInputGivesOneLineOnStderrAndExitStatusTwo) {
       ListCommand(ShellQuote(tree.Abs("plain-file"))),
       ListCommand("--no-such-option " + ShellQuote(tree.Path())),
       ListCommand("--threads 0 " + ShellQuote(tree.Path())),
+      ListCommand("''"),
+      std::string(SORVANE_BINARY) + " --files ''",
   };
   for (const std::string& command : cases) {
     const CommandResult result = RunCapturing(command);
