@@ -98,7 +98,12 @@ std::vector<DriveInfo> SystemDriveSource::ListDrives() { return DrivesOf(ReadMou
 std::optional<std::string> SystemDriveSource::MountPointOf(const std::string& directory) {
   const std::vector<MountEntry> mounts = ReadMountTable();
   struct statx st;
-  if (::statx(AT_FDCWD, directory.c_str(), 0, STATX_MNT_ID, &st) == 0 && (st.stx_mask & STATX_MNT_ID)) {
+  int asked = ::statx(AT_FDCWD, directory.c_str(), 0, STATX_MNT_ID, &st);
+  if (asked != 0 && errno == ENAMETOOLONG) {
+    const ResolvedPath deep = ResolvePath(directory);
+    asked = deep.fd.Valid() ? ::statx(deep.fd.Get(), "", AT_EMPTY_PATH, STATX_MNT_ID, &st) : -1;
+  }
+  if (asked == 0 && (st.stx_mask & STATX_MNT_ID)) {
     for (const MountEntry& m : mounts)
       if (m.mountId == st.stx_mnt_id) return m.mountPoint;
   }
@@ -191,12 +196,13 @@ std::optional<std::string> SelectDrive(DriveBox& box, int index, const std::stri
 
 StartResult StartDrive(const std::string& directory, DriveSource& source) {
   const std::string given = directory.empty() ? "." : directory;
+  // Resolved through descriptors: a start directory deeper than PATH_MAX is as good as any.
+  const ResolvedPath resolved = ResolvePath(given);
+  if (!resolved.fd.Valid()) return {std::nullopt, "sorvane: cannot open '" + given + "': " + std::strerror(resolved.error)};
   struct stat st;
-  if (::stat(given.c_str(), &st) != 0)
-    return {std::nullopt, "sorvane: cannot open '" + given + "': " + std::strerror(errno)};
-  if (!S_ISDIR(st.st_mode)) return {std::nullopt, "sorvane: '" + given + "' is not a directory"};
-  const std::string canonical = Canonical(given);
-  if (canonical.empty()) return {std::nullopt, "sorvane: cannot open '" + given + "': " + std::strerror(errno)};
+  if (::fstat(resolved.fd.Get(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return {std::nullopt, "sorvane: '" + given + "' is not a directory"};
+  const std::string& canonical = resolved.path;
   const std::optional<std::string> mount = source.MountPointOf(canonical);
   if (!mount) return {std::nullopt, "sorvane: '" + given + "' is on no known drive"};
 

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -59,9 +58,7 @@ constexpr std::uint32_t kNotAFile = 1;
 bool ReadNames(int fd, PendingFiles& pending, bool lowerCase, const ScanControl& control) {
   std::vector<char> buffer(64 * 1024);
   for (;;) {
-    long got;
-    do got = ::syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
-    while (got < 0 && errno == EINTR);
+    const long got = ReadDirEntries(fd, buffer.data(), buffer.size());
     if (got < 0) return false;
     if (got == 0) return true;
     if (control.Cancelled()) return true;

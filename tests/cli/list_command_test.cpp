@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -129,6 +130,24 @@ TEST(ListCommand, BadInputGivesOneLineOnStderrAndExitStatusTwo) {
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << command << ": " << result.err;
     EXPECT_EQ(result.err.back(), '\n') << command;
   }
+}
+
+TEST(ListCommand, AStartDirectoryDeeperThanPathMaxIsScanned) {
+  const std::string base = MemoryBackedBase();
+  TempTree tree = base.empty() ? TempTree() : TempTree(base);
+  constexpr unsigned kDepth = 1500;  // 9,000 bytes of path
+  tree.MakeChain("deep", "level", kDepth, 5000);
+  std::string path = tree.Abs("deep");
+  for (unsigned i = 0; i + 1 < kDepth; ++i) path += "/level";
+  ASSERT_GT(path.size(), static_cast<std::size_t>(PATH_MAX));
+  const CommandResult list = RunCapturing(ListCommand("--apparent-size " + ShellQuote(path)));
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out, "5000\tlevel\n0\t<files>\ntotal\t5000\n");
+  const CommandResult files =
+      RunCapturing(std::string(SORVANE_BINARY) + " --files --apparent-size " + ShellQuote(path + "/level"));
+  EXPECT_EQ(files.status, 0) << files.err;
+  EXPECT_EQ(files.out, "5000\tbottom\ntotal\t5000\n");
+  tree.RemoveChain("deep", "level");
 }
 
 TEST(ListCommand, UnreadableFoldersCountEmptyAndAreReported) {
