@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "shell/dialog_template.h"
+#include "shell/path_elision.h"
 #include "usage/file_listing.h"
 #include "usage/scan_control.h"
 
@@ -58,7 +59,10 @@ ProgressWindow::ProgressWindow(const ScanControl& control, QWidget* owner, Progr
 ProgressWindow::~ProgressWindow() { QApplication::restoreOverrideCursor(); }
 
 void ProgressWindow::SetPath(const QString& path) {
-  if (path_ != nullptr) path_->setText(path);
+  if (path_ == nullptr) return;
+  // The window's width is fixed: the line is that less the layout's margins.
+  const QMargins margins = layout()->contentsMargins();
+  path_->setText(ElideMiddle(path, path_->fontMetrics(), width() - margins.left() - margins.right()));
 }
 
 QString ProgressWindow::PathText() const { return path_ != nullptr ? path_->text() : QString(); }
