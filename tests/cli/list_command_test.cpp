@@ -112,6 +112,27 @@ TEST(ListCommand, ApparentTotalIsTheSizeOfEverythingButFoldersEachInodeOnce) {
   EXPECT_EQ(listing.total, expected);
 }
 
+TEST(ListCommand, ApparentSizesPastTheLargestCountStopThereAndSaySo) {
+  // tmpfs takes sparse files of 2^63 - 1 bytes; disk file systems stop far below.
+  const std::string base = MemoryBackedBase();
+  if (base.empty()) {
+    GTEST_SKIP() << "no tmpfs for files of 8 EiB";
+  }
+  TempTree tree(base);
+  constexpr std::uint64_t kHuge = (1ull << 63) - 1;
+  for (const char* file : {"three/a", "three/b", "three/c", "one/a"}) tree.WriteSparseFile(file, kHuge);
+  const CommandResult r = RunCapturing(ListCommand("--apparent-size " + ShellQuote(tree.Path())));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            ">=18446744073709551615\tthree\n"
+            "9223372036854775807\tone\n"
+            "0\t<files>\n"
+            "total\t>=18446744073709551615\n");
+  const CommandResult files = RunCapturing(std::string(SORVANE_BINARY) + " --files --apparent-size " +
+                                           ShellQuote(tree.Abs("three")));
+  EXPECT_TRUE(files.out.ends_with("\ntotal\t>=18446744073709551615\n")) << files.out;
+}
+
 TEST(ListCommand, BadInputGivesOneLineOnStderrAndExitStatusTwo) {
   TempTree tree;
   tree.WriteFile("plain-file", 10);

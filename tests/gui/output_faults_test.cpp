@@ -68,7 +68,9 @@ TEST_F(OutputFaults, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind) {
   };
   for (const auto& c : cases) {
     const test::CommandResult r = OnFullDisk(c.args);
-    if (!skip.empty()) GTEST_SKIP() << skip;
+    if (!skip.empty()) {
+      GTEST_SKIP() << skip;
+    }
     EXPECT_EQ(r.out, "status 2\n" + after) << c.args;
     EXPECT_EQ(OwnLines(r.err), "sorvane: cannot write '" + c.file + "': No space left on device\n") << c.args;
   }
