@@ -9,15 +9,11 @@
 
 namespace sorvane {
 
-// A backslash as \\, a newline as \n, a tab as \t, every other byte below 0x20 and 0x7f as
-// \xHH (lower-case hex); all other bytes, invalid UTF-8 included, as they are.
-void AppendEscapedName(std::string& out, std::string_view name);
-
 // The size in decimal; a size that reached the largest count (a saturated sum) as ">=" and
 // that number, since the true size is at least that.
 void AppendSize(std::string& out, std::uint64_t bytes);
 
-// "size<TAB>escaped name<LF>"
+// "size<TAB>escaped name<LF>", the name escaped by AppendEscaped.
 void AppendEntryLine(std::string& out, std::uint64_t bytes, std::string_view name);
 
 // "total<TAB>size<LF>"

@@ -8,12 +8,13 @@
 #include <cstring>
 
 #include "settings/atomic_file.h"
+#include "settings/line_escape.h"
 
 namespace sorvane {
 namespace {
 
 std::string Failure(const std::string& path, const char* reason) {
-  return "cannot write '" + path + "': " + reason;
+  return "cannot write '" + Escaped(path) + "': " + reason;
 }
 
 // Devices and pipes take their data as it comes: there is nothing to rename over them.
@@ -40,7 +41,7 @@ std::string WriteOutputFile(const std::string& path, std::string_view data) {
   // A link stays a link: the file it leads to is the one replaced, or created.
   std::string target;
   std::string error;
-  if (!FollowLinks(path, target, error)) return error;
+  if (!FollowLinks(path, target, error)) return Escaped(error);
   const int failed = ReplaceFileAt(target, data, 0666);
   return failed == 0 ? std::string() : Failure(path, std::strerror(failed));
 }

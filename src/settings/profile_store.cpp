@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "settings/atomic_file.h"
+#include "settings/line_escape.h"
 #include "settings/profile_text.h"
 
 namespace sorvane {
@@ -83,8 +84,8 @@ bool ProfileStore::Save(std::string_view section, const std::vector<ProfileEntry
   if (IsUnparsableProfile(current.text)) {
     const std::string kept = path_ + kBadSuffix;
     if (!ReplaceFile(kept, current.text, error)) return false;
-    std::fprintf(stderr, "sorvane: %s is not a settings file; kept as %s\n", target.c_str(),
-                 kept.c_str());
+    std::fprintf(stderr, "sorvane: %s is not a settings file; kept as %s\n", Escaped(target).c_str(),
+                 Escaped(kept).c_str());
     current.text.clear();
     current.outcome = ReadOutcome::Missing;
   }
@@ -102,7 +103,7 @@ bool ProfileStore::WriteStrings(std::string_view section,
     complained_ = false;
     return true;
   }
-  if (!complained_) std::fprintf(stderr, "sorvane: settings not saved: %s\n", error.c_str());
+  if (!complained_) std::fprintf(stderr, "sorvane: settings not saved: %s\n", Escaped(error).c_str());
   complained_ = true;
   return false;
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "settings/line_escape.h"
 #include "settings/output_file.h"
 #include "settings/settings_location.h"
 #include "settings/settings_sections.h"
@@ -107,7 +108,7 @@ int RunScreenshot(const CommandLine& cl, int argc, char** argv) {
   buffer.open(QIODevice::WriteOnly);
   QImageWriter writer(&buffer, "png");
   if (!writer.write(picture)) {
-    std::fprintf(stderr, "sorvane: cannot write '%s': %s\n", cl.outputFile.c_str(),
+    std::fprintf(stderr, "sorvane: cannot write '%s': %s\n", Escaped(cl.outputFile).c_str(),
                  writer.errorString().toStdString().c_str());
     return 2;
   }

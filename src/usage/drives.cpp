@@ -15,6 +15,7 @@
 #include <memory>
 #include <thread>
 
+#include "settings/line_escape.h"
 #include "settings/profile_text.h"
 #include "usage/dir_fd.h"
 #include "usage/lower_case.h"
@@ -198,13 +199,14 @@ StartResult StartDrive(const std::string& directory, DriveSource& source) {
   const std::string given = directory.empty() ? "." : directory;
   // Resolved through descriptors: a start directory deeper than PATH_MAX is as good as any.
   const ResolvedPath resolved = ResolvePath(given);
-  if (!resolved.fd.Valid()) return {std::nullopt, "sorvane: cannot open '" + given + "': " + std::strerror(resolved.error)};
+  const std::string shown = Escaped(given);  // an error stays one line, whatever the name
+  if (!resolved.fd.Valid()) return {std::nullopt, "sorvane: cannot open '" + shown + "': " + std::strerror(resolved.error)};
   struct stat st;
   if (::fstat(resolved.fd.Get(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return {std::nullopt, "sorvane: '" + given + "' is not a directory"};
+    return {std::nullopt, "sorvane: '" + shown + "' is not a directory"};
   const std::string& canonical = resolved.path;
   const std::optional<std::string> mount = source.MountPointOf(canonical);
-  if (!mount) return {std::nullopt, "sorvane: '" + given + "' is on no known drive"};
+  if (!mount) return {std::nullopt, "sorvane: '" + shown + "' is on no known drive"};
 
   StartPlace place;
   place.driveString = *mount;

@@ -103,6 +103,10 @@ TEST(CommandLine, RefusedLinesGiveOneLineNamingTheProblem) {
       // As du has it: an empty name is no directory, not the working directory.
       {{"--list", ""}, "sorvane: cannot open '': No such file or directory"},
       {{"--", ""}, "sorvane: cannot open '': No such file or directory"},
+      // What the user typed is quoted escaped, so the error stays one line.
+      {{"--li\nst"}, "sorvane: unknown option '--li\\nst' (see sorvane --help)"},
+      {{"--threads=4\n"}, "sorvane: --threads takes a whole number from 1 to 1024, not '4\\n'"},
+      {{"/a", "b\x1b[31m\\"}, "sorvane: more than one directory given: 'b\\x1b[31m\\\\'"},
   };
   for (const auto& c : cases) {
     const ParseResult result = Parse(c.args);

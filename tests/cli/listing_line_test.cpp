@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "settings/line_escape.h"
 #include "support/temp_tree.h"
 
 namespace sorvane {
@@ -35,7 +36,7 @@ const struct {
 TEST(ListingLine, EscapesOnlyBackslashAndControlBytes) {
   for (const auto& c : kNames) {
     std::string out;
-    AppendEscapedName(out, c.name);
+    AppendEscaped(out, c.name);
     EXPECT_EQ(out, c.shown) << c.shown;
   }
 }

@@ -59,6 +59,7 @@ TEST(OutputFile, FailuresNameTheFileAndLeaveEverythingAsItWas) {
       {tree.Abs("folder.pdf"), "cannot write '" + tree.Abs("folder.pdf") + "': Is a directory"},
       {tree.Abs("missing/r.pdf"), "cannot write '" + tree.Abs("missing/r.pdf") + "': No such file or directory"},
       {"", "cannot write '': No such file or directory"},
+      {tree.Abs("missing/a\nb"), "cannot write '" + tree.Abs("missing/a\\nb") + "': No such file or directory"},
   };
   for (const auto& c : cases) EXPECT_EQ(WriteOutputFile(c.path, "data"), c.error);
   EXPECT_TRUE(S_ISDIR(ModeOf(tree.Abs("folder.pdf"))));
