@@ -16,6 +16,7 @@ sorvane_packages=(
   qt6-svg-dev
   desktop-file-utils appstream man-db groff-base bash-completion
   dpkg-dev file lintian
+  clang libclang-rt-14-dev
 )
 
 sorvane_install_missing() {

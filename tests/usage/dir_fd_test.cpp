@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -83,15 +84,21 @@ TEST(OpenDirectoryPath, WaitsForADescriptorWhenNoneIsLeft) {
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
   const rlimit low{64, saved.rlim_max};
   ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-  // Every descriptor taken, as a busy scan on another thread may hold them...
+  // Every descriptor taken, as a busy scan on another thread may hold them, and given back
+  // a moment later. The thread starts first: a sanitizer's runtime needs descriptors to
+  // start one.
   std::vector<int> taken;
-  for (int fd; (fd = ::dup(STDERR_FILENO)) >= 0;) taken.push_back(fd);
-  ASSERT_EQ(errno, EMFILE);
-  // ...and given back a moment later.
-  std::thread other([&taken] {
+  std::atomic<int> step{0};
+  std::thread other([&] {
+    step = 1;
+    while (step.load() != 2) std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     for (int fd : taken) ::close(fd);
   });
+  while (step.load() != 1) std::this_thread::yield();
+  for (int fd; (fd = ::dup(STDERR_FILENO)) >= 0;) taken.push_back(fd);
+  EXPECT_EQ(errno, EMFILE);
+  step = 2;
   const bool opened = UniqueFd(OpenDirectoryPath(t.Abs("d"))).Valid();
   const int error = errno;
   other.join();
