@@ -166,6 +166,14 @@ TEST(ProfileStoreTest, ALinkIsFollowedOnlyToAnExistingRegularFileOfThisUser) {
     ASSERT_EQ(::lstat(link.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.name;
   }
+  // Nor is the lock file opened through a link planted in its place.
+  tree.MakeDir("locked");
+  tree.Symlink(tree.Abs("elsewhere/made-by-the-lock"), "locked/sorvane.ini.lock");
+  ProfileStore locked(tree.Abs("locked/sorvane.ini"));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(locked.WriteString("Labels", "LabelPie", "1"));
+  EXPECT_EQ(Lines(testing::internal::GetCapturedStderr()).size(), 1u);
+
   struct stat st;
   EXPECT_NE(::lstat(tree.Abs("elsewhere/new.ini").c_str(), &st), 0);
   EXPECT_EQ(ReadText(tree.Abs("elsewhere/program")), program);
