@@ -192,6 +192,13 @@ class Scan {
     } else {
       fd = UniqueFd(OpenFromTop(&dir));
     }
+    if (!fd.Valid() && OutOfDescriptors(errno)) {
+      // Close the handles kept for queued directories and try again: only a real failure
+      // counts this directory as unreadable.
+      fd = UniqueFd(OpenRetrying(
+          [&] { return &dir == &top_ ? ::fcntl(topFd_, F_DUPFD_CLOEXEC, 0) : OpenFromTop(&dir); },
+          [this] { return ReleaseKeptDirs(); }));
+    }
     control_.CountEntered();
     if (control_.ClaimPublish(NowNs(), kPublishIntervalNs)) control_.PublishPath(PathOf(&dir));
     if (!fd.Valid()) {
@@ -206,7 +213,7 @@ class Scan {
     std::uint32_t bestIndex = UINT32_MAX;
     bool unreadable = false;
     for (;;) {
-      const long got = ::syscall(SYS_getdents64, fd.Get(), worker.buffer.data(), worker.buffer.size());
+      const long got = ReadDirEntries(fd.Get(), worker.buffer.data(), worker.buffer.size());
       if (got < 0) {
         unreadable = true;
         break;
@@ -275,6 +282,20 @@ class Scan {
                   std::make_move_iterator(worker.children.rend()));
     outstanding_ += count;
     ready_.notify_all();
+  }
+
+  // Out of descriptors: the queued directories give up the parent handles kept for them
+  // (they reopen from the top) and the scan keeps half as many from then on. False when no
+  // queued directory held one.
+  bool ReleaseKeptDirs() {
+    fdBudget_.store(openFds_.load() / 2);
+    bool released = false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (PendingDir& pending : stack_) {
+      released = released || pending.parent != nullptr;
+      pending.parent.reset();
+    }
+    return released;
   }
 
   // Credits each hard-linked inode to its first occurrence in depth-first listing order,
@@ -355,7 +376,7 @@ class Scan {
   std::vector<PendingDir> stack_;  // guarded by mutex_
   std::size_t outstanding_ = 0;    // queued + being listed; guarded by mutex_
   std::atomic<bool> failed_{false};
-  int fdBudget_ = 256;
+  std::atomic<int> fdBudget_{256};
   // Each worker writes only its own entry while the scan runs; read after the joins.
   std::vector<Worker> workers_;
 };

@@ -65,5 +65,21 @@ TEST_F(Interrupted, FileListingReadsEveryName) {
   EXPECT_EQ(view.root->treeBytes, 3000u);
 }
 
+TEST_F(Interrupted, ScanReadsEveryFolder) {
+  for (unsigned threads : {1u, 2u}) {
+    UsageView view;
+    view.root = view.self = view.shown = view.scanDir = AllocNode();
+    ScanControl control;
+    ScanOptions options;
+    options.apparentSize = true;
+    options.threads = threads;
+    const long before = interrupted.load();
+    ASSERT_EQ(ScanDirectory(view, tree.Abs("top"), options, control).status, OpStatus::Done);
+    EXPECT_GT(interrupted.load(), before);
+    EXPECT_EQ(control.UnreadableDirs(), 0u) << threads << " threads";
+    EXPECT_EQ(view.root->treeBytes, 20 * 1000 + 190 + 3000) << threads << " threads";
+  }
+}
+
 }  // namespace
 }  // namespace sorvane
