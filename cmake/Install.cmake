@@ -85,4 +85,6 @@ It also prints a plain listing for scripts and a one-page report as text or
 PDF.")
 include(CPack)
 
-include(${PROJECT_SOURCE_DIR}/tests/package/package_tests.cmake)
+if(SORVANE_PACKAGE_TESTS)
+  include(${PROJECT_SOURCE_DIR}/tests/package/package_tests.cmake)
+endif()

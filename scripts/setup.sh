@@ -17,6 +17,7 @@ sorvane_packages=(
   libmount-dev libblkid-dev
   desktop-file-utils appstream man-db groff-base bash-completion
   dpkg-dev file lintian
+  clang libclang-rt-14-dev
 )
 # Installed without what they recommend: a bare X server and window manager for the tests
 # that use the window as a user does, and the print tests' own spooler, a CUPS daemon and

@@ -5,6 +5,7 @@
 #include "chart/display_text.h"
 #include "chart/printf_text.h"
 #include "chart/size_text.h"
+#include "usage/dir_node.h"
 
 namespace sorvane {
 
@@ -48,15 +49,16 @@ std::string FreeSpaceLine(const FreeSpaceInfo& drive, std::uint16_t spaceLabel) 
 }
 
 std::string TreeSizeLine(std::uint64_t treeBytes, std::uint16_t spaceLabel) {
+  // A sum that stopped at the largest count is a lower bound, and says so.
+  const std::string head = IsSaturated(treeBytes) ? "Size of tree: >=" : "Size of tree: ";
   switch (spaceLabel) {
     case kSpaceKilobytes:
-      return PrintfText("Size of tree: %-4.2fK", Kilobytes(treeBytes));
+      return head + PrintfText("%-4.2fK", Kilobytes(treeBytes));
     case kSpaceMegabytes:
-      if (treeBytes >= kBytesPerMegabyte)
-        return PrintfText("Size of tree: %-2.2fM", Megabytes(treeBytes));
-      return PrintfText("Size of tree: %-4.2fK", Kilobytes(treeBytes));
+      if (treeBytes >= kBytesPerMegabyte) return head + PrintfText("%-2.2fM", Megabytes(treeBytes));
+      return head + PrintfText("%-4.2fK", Kilobytes(treeBytes));
     default:
-      return "Size of tree: " + FormatThousands(treeBytes) + " bytes";
+      return head + FormatThousands(treeBytes) + " bytes";
   }
 }
 

@@ -8,6 +8,9 @@
 #include <charconv>
 #include <vector>
 
+#include "cli/listing_line.h"
+#include "settings/line_escape.h"
+
 namespace sorvane {
 namespace {
 
@@ -70,7 +73,7 @@ std::string Threads(Parsing& p, const std::string& option, const std::string& va
   unsigned n = 0;
   auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
   if (ec != std::errc() || ptr != value.data() + value.size() || n < 1 || n > 1024)
-    return "sorvane: " + option + " takes a whole number from 1 to 1024, not '" + value + "'";
+    return "sorvane: " + option + " takes a whole number from 1 to 1024, not '" + Escaped(value) + "'";
   p.cl.threads = n;
   return {};
 }
@@ -122,9 +125,11 @@ std::string Dashed(const QString& name) { return (name.size() == 1 ? "-" : "--")
 
 std::string ParseErrorLine(const QCommandLineParser& parser) {
   const QStringList unknown = parser.unknownOptionNames();
-  if (!unknown.isEmpty()) return "sorvane: unknown option '" + Dashed(unknown.first()) + "' (see sorvane --help)";
+  // What the user typed is quoted escaped: an error is one line, whatever an argument holds.
+  if (!unknown.isEmpty())
+    return "sorvane: unknown option '" + Escaped(Dashed(unknown.first())) + "' (see sorvane --help)";
   // Qt's own wording for a missing or unexpected value, as one of our lines.
-  std::string text = ToBytes(parser.errorText());
+  std::string text = Escaped(ToBytes(parser.errorText()));
   if (!text.empty() && text.back() == '.') text.pop_back();
   if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z') text[0] = static_cast<char>(text[0] - 'A' + 'a');
   return "sorvane: " + text + " (see sorvane --help)";
@@ -144,7 +149,7 @@ std::string UsageText() {
     left.resize(std::max<std::size_t>(left.size() + 2, 20), ' ');
     text += "  " + left + row.description + "\n";
   }
-  return text;
+  return text + "\n" + kListingFormatHelp;
 }
 
 ParseResult ParseCommandLine(int argc, char** argv) {
@@ -170,8 +175,13 @@ ParseResult ParseCommandLine(int argc, char** argv) {
   }
   const QStringList directories = parser.positionalArguments();
   if (directories.size() > 1)
-    return {std::nullopt, "sorvane: more than one directory given: '" + ToBytes(directories.at(1)) + "'"};
-  if (!directories.isEmpty()) p.cl.directory = ToBytes(directories.first());
+    return {std::nullopt, "sorvane: more than one directory given: '" + Escaped(ToBytes(directories.at(1))) + "'"};
+  if (!directories.isEmpty()) {
+    p.cl.directory = ToBytes(directories.first());
+    // No directory is called "": an empty argument is a mistake (an unset variable, as a
+    // rule), not a request for the working directory.
+    if (p.cl.directory.empty()) return {std::nullopt, "sorvane: cannot open '': No such file or directory"};
+  }
   return {p.cl, {}};
 }
 

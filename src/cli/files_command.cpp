@@ -4,6 +4,7 @@
 #include <string>
 
 #include "cli/headless_port.h"
+#include "cli/listing_line.h"
 #include "usage/current_path.h"
 #include "usage/drives.h"
 #include "usage/files_controller.h"
@@ -36,16 +37,13 @@ int RunFilesCommand(const CommandLine& cl) {
   // Written in pieces: the lines of a million files would double the memory of the run.
   std::string out;
   for (const DirNode* entry : shown.order) {
-    out += std::to_string(entry->treeBytes);
-    out += '\t';
-    out += FsName(*entry);
-    out += '\n';
+    AppendEntryLine(out, entry->treeBytes, FsName(*entry));
     if (out.size() >= 64 * 1024) {
       std::fwrite(out.data(), 1, out.size(), stdout);
       out.clear();
     }
   }
-  out += "total\t" + std::to_string(shown.treeBytes) + "\n";
+  AppendTotalLine(out, shown.treeBytes);
   std::fwrite(out.data(), 1, out.size(), stdout);
   ReportUnreadable(control.UnreadableDirs());
   return std::fflush(stdout) == 0 ? 0 : 1;

@@ -5,6 +5,7 @@
 
 #include "settings/settings_records.h"
 #include "cli/headless_port.h"
+#include "cli/listing_line.h"
 #include "usage/drives.h"
 #include "usage/main_controller.h"
 
@@ -24,12 +25,9 @@ int RunListCommand(const CommandLine& cl) {
   std::string out;
   for (const DirNode* entry : view.shown->order) {
     const bool isSelf = entry == view.self;
-    out += std::to_string(isSelf ? view.shown->ownBytes : entry->treeBytes);
-    out += '\t';
-    out += isSelf ? std::string("<files>") : FsName(*entry);
-    out += '\n';
+    AppendEntryLine(out, isSelf ? view.shown->ownBytes : entry->treeBytes, isSelf ? "<files>" : FsName(*entry));
   }
-  out += "total\t" + std::to_string(view.shown->treeBytes) + "\n";
+  AppendTotalLine(out, view.shown->treeBytes);
   std::fwrite(out.data(), 1, out.size(), stdout);
   ReportUnreadable(controller.Control().UnreadableDirs());
   return std::fflush(stdout) == 0 ? 0 : 1;

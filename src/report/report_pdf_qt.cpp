@@ -1,47 +1,16 @@
 #include "report/report_pdf_qt.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QBuffer>
 #include <QFontDatabase>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <cerrno>
-#include <cstring>
+#include <string_view>
 
 #include "chart/qpainter_canvas_qt.h"
+#include "settings/output_file.h"
 
 namespace sorvane {
-namespace {
-
-// Writes all of data to fileName; "" or the reason it failed.
-std::string WriteWholeFile(const std::string& fileName, const QByteArray& data) {
-  const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return "cannot write '" + fileName + "': " + std::strerror(errno);
-  const char* next = data.constData();
-  qsizetype left = data.size();
-  int error = 0;
-  while (left > 0) {
-    const ssize_t written = ::write(fd, next, static_cast<std::size_t>(left));
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    next += written;
-    left -= written;
-  }
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) {
-    ::unlink(fileName.c_str());
-    return "cannot write '" + fileName + "': " + std::strerror(error);
-  }
-  return {};
-}
-
-}  // namespace
 
 QFont ReportPageFont() {
   QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
@@ -75,7 +44,7 @@ std::string WriteReportPdf(const std::string& fileName, const ReportInputs& inpu
     PaintReport(painter, inputs);
     painter.end();
   }
-  return WriteWholeFile(fileName, pdf);
+  return WriteOutputFile(fileName, std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())));
 }
 
 }  // namespace sorvane

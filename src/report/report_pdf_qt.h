@@ -21,8 +21,8 @@ QFont ReportPageFont();
 void PaintReport(QPainter& painter, const ReportInputs& inputs);
 
 // Writes the report as a one-page A4 PDF titled "Sorvane Report" in ReportPageFont.
-// Returns "" on success, else a one-line reason; a file that could not be written whole
-// is removed.
+// Returns "" on success, else a one-line reason; a failure leaves the old file as it was
+// (see WriteOutputFile).
 std::string WriteReportPdf(const std::string& fileName, const ReportInputs& inputs);
 
 }  // namespace sorvane

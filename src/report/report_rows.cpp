@@ -25,17 +25,17 @@ int SizeWidth(std::uint64_t firstSize, const ReportUnit& unit) {
     ++digits;
   }
   if (digits < 6) digits = 6;
-  return digits + 2;
+  // Room for the ">=" of a saturated size, which only the first (largest) row can have.
+  return digits + 2 + (IsSaturated(firstSize) ? 2 : 0);
 }
 
 std::string SizePart(std::uint64_t size, double percentage, std::string_view name,
                      const ReportUnit& unit, int width) {
-  std::string part;
-  if (size >= kBytesPerMegabyte)
-    part = PrintfText("%*.1f%c (%4.1f%%) ", width, static_cast<double>(size) / unit.divisor,
-                      unit.letter, percentage);
-  else
-    part = PrintfText("%*.1fK (%4.1f%%) ", width, Kilobytes(size), percentage);
+  const bool inUnit = size >= kBytesPerMegabyte;
+  const double value = inUnit ? static_cast<double>(size) / unit.divisor : Kilobytes(size);
+  const std::string number = (IsSaturated(size) ? ">=" : "") + PrintfText("%.1f", value);
+  const std::string part =
+      PrintfText("%*s%c (%4.1f%%) ", width, number.c_str(), inUnit ? unit.letter : 'K', percentage);
   return part + PadRight(std::string(name), kNameWidth);
 }
 

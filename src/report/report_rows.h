@@ -22,11 +22,13 @@ struct ReportUnit {
 ReportUnit ReportUnitFor(std::uint16_t segmentLabel);
 
 // Width of the size column, fixed by the first row: d digits where 9 * 10^(d-1) is the
-// first bound not below the size in units (so 95 takes 3), at least 6, plus 2.
+// first bound not below the size in units (so 95 takes 3), at least 6, plus 2; plus 2 more
+// for the ">=" of a saturated size.
 int SizeWidth(std::uint64_t firstSize, const ReportUnit& unit);
 
 // "    60.0M (60.0%) WINDOWS      ": in the unit from 1,048,576 bytes up, in K below;
-// name is display text, padded to 13 characters.
+// name is display text, padded to 13 characters. A saturated size (see IsSaturated) reads
+// ">=" and the number, as at least that much.
 std::string SizePart(std::uint64_t size, double percentage, std::string_view name,
                      const ReportUnit& unit, int width);
 

@@ -1,13 +1,19 @@
 #include "settings/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace sorvane {
@@ -16,6 +22,25 @@ namespace {
 std::string Failure(const char* what, const std::string& path, int error) {
   return std::string(what) + " " + path + ": " + std::strerror(error);
 }
+
+constexpr const char* kTemporaryInfix = ".tmp-";
+constexpr std::size_t kSuffixLength = 6;
+
+// Six letters and digits, as mkstemp() would pick them; O_EXCL keeps a repeat harmless.
+std::string RandomSuffix() {
+  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::uint64_t bits = 0;
+  if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    bits = static_cast<std::uint64_t>(now.tv_nsec) * 0x9E3779B97F4A7C15ull ^ static_cast<std::uint64_t>(::getpid());
+  }
+  std::string suffix;
+  for (std::size_t i = 0; i < kSuffixLength; ++i, bits /= sizeof kChars - 1) suffix += kChars[bits % (sizeof kChars - 1)];
+  return suffix;
+}
+
+}  // namespace
 
 bool WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -28,8 +53,6 @@ bool WriteAll(int fd, std::string_view text) {
   }
   return true;
 }
-
-}  // namespace
 
 FileText ReadWholeFile(const std::string& path) {
   FileText result;
@@ -128,45 +151,76 @@ bool MakeFolders(const std::string& folder, std::string& error) {
   return true;
 }
 
-bool ReplaceFile(const std::string& path, std::string_view text, std::string& error) {
-  const std::string folder = FolderOf(path);
-  const std::size_t slash = path.find_last_of('/');
-  std::string temp = folder + "/" + (slash == std::string::npos ? path : path.substr(slash + 1)) +
-                     ".tmp-XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error = Failure("cannot create a file in", folder, errno);
-    return false;
-  }
+int ReplaceFileAt(const std::string& path, std::string_view text, unsigned newFileMode) {
   struct stat old;
-  if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+  const bool exists = ::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  // The folder's write permission would let the rename through; the file's own is what the
+  // user set to keep it as it is.
+  if (exists && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+  std::string temp;
+  int fd = -1;
+  for (int tries = 0; fd < 0 && tries < 100; ++tries) {
+    temp = path + kTemporaryInfix + RandomSuffix();
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, newFileMode);
+    if (fd < 0 && errno != EEXIST) return errno;
+  }
+  if (fd < 0) return EEXIST;
+  if (exists) {
     ::fchmod(fd, old.st_mode & 07777);
     // Keeps a user's file theirs when root saves it; refused, and harmless, otherwise.
     [[maybe_unused]] const int owned = ::fchown(fd, old.st_uid, old.st_gid);
   }
-  const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-  const int writeError = errno;
-  if (::close(fd) != 0 || !written) {
-    error = Failure("cannot write", temp, written ? errno : writeError);
+  int error = WriteAll(fd, text) && ::fsync(fd) == 0 ? 0 : errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temp.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) {
     ::unlink(temp.c_str());
-    return false;
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    error = Failure("cannot replace", path, errno);
-    ::unlink(temp.c_str());
-    return false;
+    return error;
   }
   // Some file systems refuse fsync on a folder; the new file is complete either way.
-  const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int dir = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir >= 0) {
     ::fsync(dir);
     ::close(dir);
   }
-  return true;
+  return 0;
+}
+
+bool ReplaceFile(const std::string& path, std::string_view text, std::string& error) {
+  const int failed = ReplaceFileAt(path, text, 0600);
+  if (failed != 0) error = Failure("cannot write", path, failed);
+  return failed == 0;
+}
+
+void RemoveLeftoverTemporaries(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string prefix = (slash == std::string::npos ? path : path.substr(slash + 1)) + kTemporaryInfix;
+  const int folder = ::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  DIR* dir = ::fdopendir(folder);
+  if (dir == nullptr) {
+    ::close(folder);
+    return;
+  }
+  const uid_t self = ::geteuid();
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name.size() != prefix.size() + kSuffixLength || !name.starts_with(prefix) ||
+        !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+      continue;
+    // Only what a save of this user can have left: a regular file of theirs.
+    struct stat st;
+    if (::fstatat(folder, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
+        st.st_uid == self)
+      ::unlinkat(folder, entry->d_name, 0);
+  }
+  ::closedir(dir);
 }
 
 FileLock::FileLock(const std::string& lockPath) {
-  fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+  // Never through a link: a planted one would have the lock create or open any file.
+  fd_ = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0600);
   if (fd_ < 0) {
     error_ = Failure("cannot open the lock file", lockPath, errno);
     return;

@@ -23,6 +23,9 @@ struct FileText {
 // file above kMaxTextFileBytes fails; opening never blocks.
 FileText ReadWholeFile(const std::string& path);
 
+// Writes all of text to fd, through short writes and interruptions; false with errno set.
+bool WriteAll(int fd, std::string_view text);
+
 // The path that path leads to once its symbolic links are followed, as far as they exist: a
 // dangling link gives the path its last link names. Fails on a loop of links.
 bool FollowLinks(const std::string& path, std::string& target, std::string& error);
@@ -35,8 +38,20 @@ bool MakeFolders(const std::string& folder, std::string& error);
 
 // Replaces the file at path, which must not be a link, with text: a temporary file in the
 // same folder is written, flushed to disk and renamed over it, and the folder is flushed so
-// the rename survives a crash. An existing file's permissions are carried over.
+// the rename survives a crash. An existing file's permissions and owner are carried over; a
+// new file gets newFileMode less the umask. An existing file that this user may not write is
+// left alone, as is the old file whenever the replacement fails. Returns 0 or the errno of
+// the failure.
+int ReplaceFileAt(const std::string& path, std::string_view text, unsigned newFileMode);
+
+// ReplaceFileAt for the settings file (a new one is private to its user), with the failure
+// as one clause naming the file.
 bool ReplaceFile(const std::string& path, std::string_view text, std::string& error);
+
+// Removes the temporary files that replacements of path left beside it when their process
+// was killed before the rename. Only call it under the lock that guards path, so that no
+// replacement is under way.
+void RemoveLeftoverTemporaries(const std::string& path);
 
 // An exclusive flock() on a lock file kept beside the data it guards. The data file itself
 // cannot carry the lock, because every write replaces it with a new inode.

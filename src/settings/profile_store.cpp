@@ -1,12 +1,40 @@
 #include "settings/profile_store.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 #include <cstdio>
 
 #include "settings/atomic_file.h"
+#include "settings/line_escape.h"
 #include "settings/profile_text.h"
 
 namespace sorvane {
+namespace {
+
+constexpr const char* kBadSuffix = ".bad";
+
+// The file a save replaces: path itself, or, where path is a symbolic link, the file it
+// leads to. A link is followed only to an existing regular file of this user: anything
+// else (a dangling link, a program, another user's file) is not Sorvane's to write.
+bool WritableTarget(const std::string& path, std::string& target, std::string& error) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+    target = path;
+    return true;
+  }
+  if (!FollowLinks(path, target, error)) return false;
+  const char* refusal = nullptr;
+  if (::stat(target.c_str(), &st) != 0) refusal = "which does not exist";
+  else if (!S_ISREG(st.st_mode)) refusal = "which is not a regular file";
+  else if (st.st_uid != ::geteuid()) refusal = "which belongs to another user";
+  if (refusal == nullptr) return true;
+  error = path + " is a link to " + target + ", " + refusal;
+  return false;
+}
+
+}  // namespace
 
 std::string ProfileStore::ReadText() const {
   FileText file = ReadWholeFile(path_);
@@ -44,7 +72,9 @@ bool ProfileStore::Save(std::string_view section, const std::vector<ProfileEntry
     return false;
   }
   std::string target;
-  if (!FollowLinks(path_, target, error)) return false;
+  if (!WritableTarget(path_, target, error)) return false;
+  RemoveLeftoverTemporaries(target);
+  RemoveLeftoverTemporaries(path_ + kBadSuffix);
   // A file that cannot be read is left alone: replacing it would lose what it holds.
   FileText current = ReadWholeFile(target);
   if (current.outcome == ReadOutcome::Failed) {
@@ -52,10 +82,10 @@ bool ProfileStore::Save(std::string_view section, const std::vector<ProfileEntry
     return false;
   }
   if (IsUnparsableProfile(current.text)) {
-    const std::string kept = path_ + ".bad";
+    const std::string kept = path_ + kBadSuffix;
     if (!ReplaceFile(kept, current.text, error)) return false;
-    std::fprintf(stderr, "sorvane: %s is not a settings file; kept as %s\n", target.c_str(),
-                 kept.c_str());
+    std::fprintf(stderr, "sorvane: %s is not a settings file; kept as %s\n", Escaped(target).c_str(),
+                 Escaped(kept).c_str());
     current.text.clear();
     current.outcome = ReadOutcome::Missing;
   }
@@ -73,7 +103,7 @@ bool ProfileStore::WriteStrings(std::string_view section,
     complained_ = false;
     return true;
   }
-  if (!complained_) std::fprintf(stderr, "sorvane: settings not saved: %s\n", error.c_str());
+  if (!complained_) std::fprintf(stderr, "sorvane: settings not saved: %s\n", Escaped(error).c_str());
   complained_ = true;
   return false;
 }

@@ -9,6 +9,7 @@
 
 #include "chart/size_text.h"
 #include "shell/dialog_template.h"
+#include "shell/path_elision.h"
 #include "usage/file_listing.h"
 #include "usage/scan_control.h"
 
@@ -100,7 +101,9 @@ void ProgressWindow::keyPressEvent(QKeyEvent* event) {
 QString ProgressWindow::CountsText() const { return counts_ != nullptr ? counts_->text() : QString(); }
 
 void ProgressWindow::SetPath(const QString& path) {
-  if (path_ != nullptr) path_->setText(path);
+  if (path_ == nullptr) return;
+  // The line has its template width: only what fits is laid out.
+  path_->setText(ElideMiddle(path, path_->fontMetrics(), path_->width()));
 }
 
 QString ProgressWindow::PathText() const { return path_ != nullptr ? path_->text() : QString(); }

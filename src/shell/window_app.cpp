@@ -1,6 +1,7 @@
 #include "shell/window_app.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QImageWriter>
 #include <QScreen>
@@ -9,6 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "settings/line_escape.h"
+#include "settings/output_file.h"
 #include "settings/settings_location.h"
 #include "settings/settings_sections.h"
 #include "shell/app_identity.h"
@@ -94,10 +97,19 @@ int RunScreenshot(const CommandLine& cl, int argc, char** argv) {
     QApplication::processEvents();
   }
   const QImage picture = window.grab().toImage();
-  QImageWriter writer(QString::fromStdString(cl.outputFile), "png");
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "png");
   if (!writer.write(picture)) {
-    std::fprintf(stderr, "sorvane: cannot write '%s': %s\n", cl.outputFile.c_str(),
+    std::fprintf(stderr, "sorvane: cannot write '%s': %s\n", Escaped(cl.outputFile).c_str(),
                  writer.errorString().toStdString().c_str());
+    return 2;
+  }
+  const std::string error =
+      WriteOutputFile(cl.outputFile, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+  if (!error.empty()) {
+    std::fprintf(stderr, "sorvane: %s\n", error.c_str());
     return 2;
   }
   return 0;

@@ -2,6 +2,8 @@
 // Directory file descriptors: how the scanner reaches directories whatever the length of
 // their paths.
 
+#include <cerrno>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -30,7 +32,9 @@ class UniqueFd {
   int fd_ = -1;
 };
 
-// Opens the directory name inside dirFd for listing, never through a symbolic link.
+// Opens the directory name inside dirFd for listing, never through a symbolic link. An
+// interrupted call is repeated; running out of descriptors is left to the caller, who may
+// hold some it can close.
 int OpenDirAt(int dirFd, const char* name);
 
 // Opens the directory that names, one directory name after another, lead to from dirFd,
@@ -38,9 +42,57 @@ int OpenDirAt(int dirFd, const char* name);
 // per call as fit in a path, so a directory thousands of levels down costs a few calls.
 int OpenDirBelow(int dirFd, const std::vector<const std::string*>& names);
 
-// Opens a directory by path for listing. Paths longer than PATH_MAX are walked one
-// component at a time through directory descriptors. Returns -1 with errno set on failure.
+// One getdents64 call into buffer: the bytes of whole entries read, 0 at the end of the
+// listing, -1 with errno set on failure. An interrupted call is repeated, so -1 is a real
+// failure to read the directory.
+long ReadDirEntries(int dirFd, char* buffer, std::size_t size);
+
+// Opens a directory by path for listing, following links as open() does. Paths longer than
+// PATH_MAX are opened a few thousand bytes at a time, each piece relative to the folder the
+// one before reached. Waits for free descriptors (see OpenRetrying). Returns -1 with errno
+// set on failure.
 int OpenDirectoryPath(const std::string& path);
+
+// The absolute path without links, "." or ".." that path leads to, as realpath() gives it,
+// but resolved name by name through directory descriptors, so that neither path nor the
+// result is limited to PATH_MAX; and a descriptor (O_PATH) of what it names.
+struct ResolvedPath {
+  UniqueFd fd;
+  std::string path;
+  int error = 0;  // errno when fd is not valid
+};
+ResolvedPath ResolvePath(const std::string& path);
+
+// Whether an open failed for want of a descriptor, in the process or in the system.
+inline bool OutOfDescriptors(int error) { return error == EMFILE || error == ENFILE; }
+
+// Sleeps a moment so that other threads can close descriptors; false once a caller has
+// waited about a second in all (waits counts its calls).
+bool WaitForDescriptors(int& waits);
+
+// Calls open until it gives a descriptor or fails for a reason of its own. An interrupted
+// call is repeated at once. Out of descriptors, release is asked to close some of the
+// caller's (it returns false when it has none to close); without them the call waits for
+// other threads to close theirs, for about a second. errno is open's on failure.
+template <typename Open, typename Release>
+int OpenRetrying(Open open, Release release) {
+  int waits = 0;
+  for (;;) {
+    const int fd = open();
+    if (fd >= 0) return fd;
+    const int error = errno;
+    if (error == EINTR) continue;
+    if (!OutOfDescriptors(error) || (!release() && !WaitForDescriptors(waits))) {
+      errno = error;
+      return -1;
+    }
+  }
+}
+
+template <typename Open>
+int OpenRetrying(Open open) {
+  return OpenRetrying(open, [] { return false; });
+}
 
 // Raises the soft limit of open files to the hard limit: a scan keeps one descriptor per
 // directory level that still has subdirectories waiting, and more of them mean fewer

@@ -74,4 +74,8 @@ inline std::uint64_t AddBytes(std::uint64_t a, std::uint64_t b) {
   return sum < a ? UINT64_MAX : sum;
 }
 
+// Whether a size stopped at the largest count: the true size is that or more. (No real
+// file system holds 2^64 - 1 bytes, so the value itself marks a saturated sum.)
+inline bool IsSaturated(std::uint64_t bytes) { return bytes == UINT64_MAX; }
+
 }  // namespace sorvane

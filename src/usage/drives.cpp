@@ -14,6 +14,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "settings/line_escape.h"
 #include "settings/profile_text.h"
 #include "usage/dir_fd.h"
 #include "usage/lower_case.h"
@@ -139,7 +140,12 @@ std::vector<DriveInfo> SystemDriveSource::ListDrives() { return DrivesOf(ReadMou
 std::optional<std::string> SystemDriveSource::MountPointOf(const std::string& directory) {
   const std::vector<MountEntry> mounts = ReadMounts();
   struct statx st;
-  if (::statx(AT_FDCWD, directory.c_str(), 0, STATX_MNT_ID, &st) == 0 && (st.stx_mask & STATX_MNT_ID)) {
+  int asked = ::statx(AT_FDCWD, directory.c_str(), 0, STATX_MNT_ID, &st);
+  if (asked != 0 && errno == ENAMETOOLONG) {
+    const ResolvedPath deep = ResolvePath(directory);
+    asked = deep.fd.Valid() ? ::statx(deep.fd.Get(), "", AT_EMPTY_PATH, STATX_MNT_ID, &st) : -1;
+  }
+  if (asked == 0 && (st.stx_mask & STATX_MNT_ID)) {
     for (const MountEntry& m : mounts)
       if (m.mountId == st.stx_mnt_id) return m.mountPoint;
   }
@@ -263,17 +269,19 @@ std::optional<std::string> SelectDrive(DriveBox& box, int index, const std::stri
 
 StartResult StartDrive(const std::string& directory, DriveSource& source) {
   const std::string given = directory.empty() ? "." : directory;
+  // Resolved through descriptors: a start directory deeper than PATH_MAX is as good as any.
+  const ResolvedPath resolved = ResolvePath(given);
+  const std::string shown = Escaped(given);  // an error stays one line, whatever the name
+  if (!resolved.fd.Valid()) return {std::nullopt, "sorvane: cannot open '" + shown + "': " + std::strerror(resolved.error)};
   struct stat st;
-  if (::stat(given.c_str(), &st) != 0)
-    return {std::nullopt, "sorvane: cannot open '" + given + "': " + std::strerror(errno)};
-  if (!S_ISDIR(st.st_mode)) return {std::nullopt, "sorvane: '" + given + "' is not a directory"};
-  const std::string canonical = CanonicalPath(given);
-  if (canonical.empty()) return {std::nullopt, "sorvane: cannot open '" + given + "': " + std::strerror(errno)};
+  if (::fstat(resolved.fd.Get(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return {std::nullopt, "sorvane: '" + shown + "' is not a directory"};
+  const std::string& canonical = resolved.path;
   const std::optional<std::string> mount = source.MountPointOf(canonical);
   const DriveLookup drive = mount ? source.DriveAt(*mount) : DriveLookup{};
   if (!drive.drive) {
-    if (drive.fsType.empty()) return {std::nullopt, "sorvane: '" + given + "' is on no known drive"};
-    return {std::nullopt, "sorvane: '" + given + "' is on " + *mount + " (" + drive.fsType + "), which is not a drive"};
+    if (drive.fsType.empty()) return {std::nullopt, "sorvane: '" + shown + "' is on no known drive"};
+    return {std::nullopt, "sorvane: '" + shown + "' is on " + Escaped(*mount) + " (" + drive.fsType + "), which is not a drive"};
   }
 
   StartPlace place;

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,17 +17,10 @@
 #include "usage/alloc_node.h"
 #include "usage/dir_fd.h"
 #include "usage/lower_case.h"
+#include "usage/scanner_dirent.h"
 
 namespace sorvane {
 namespace {
-
-struct linux_dirent64 {
-  ino64_t d_ino;
-  off64_t d_off;
-  unsigned short d_reclen;
-  unsigned char d_type;
-  char d_name[];
-};
 
 // Below this many names one thread stats them all: starting workers costs more than
 // they save on a folder of a few thousand files.
@@ -59,17 +51,15 @@ constexpr std::uint32_t kNotAFile = 1;
 bool ReadNames(int fd, PendingFiles& pending, bool lowerCase, const ScanControl& control) {
   std::vector<char> buffer(64 * 1024);
   for (;;) {
-    long got;
-    do got = ::syscall(SYS_getdents64, fd, buffer.data(), buffer.size());
-    while (got < 0 && errno == EINTR);
+    const long got = ReadDirEntries(fd, buffer.data(), buffer.size());
     if (got < 0) return false;
     if (got == 0) return true;
     if (control.Cancelled()) return true;
     for (long off = 0; off < got;) {
-      const auto* entry = reinterpret_cast<const linux_dirent64*>(buffer.data() + off);
+      const auto* entry = reinterpret_cast<const LinuxDirent64*>(buffer.data() + off);
       off += entry->d_reclen;
       const char* name = entry->d_name;
-      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      if (IsDotOrDotDot(name)) continue;
       if (entry->d_type == DT_DIR) continue;
       pending.nodes.push_back(nullptr);
       DirNode* file = pending.nodes.back() = AllocNode();

@@ -226,6 +226,13 @@ class Walk {
     } else {
       fd = UniqueFd(OpenFromTop(&dir));
     }
+    if (!fd.Valid() && OutOfDescriptors(errno)) {
+      // Close the handles kept for queued directories and try again: only a real failure
+      // counts this directory as unreadable.
+      fd = UniqueFd(OpenRetrying(
+          [&] { return &dir == &top_ ? ::fcntl(topFd_, F_DUPFD_CLOEXEC, 0) : OpenFromTop(&dir); },
+          [this] { return ReleaseKeptDirs(); }));
+    }
     control_.CountEntered();
     if (control_.ClaimPublish(NowNs(), kPublishIntervalNs)) control_.PublishPath(PathOf(&dir));
     if (!fd.Valid()) {
@@ -243,7 +250,7 @@ class Walk {
     std::uint32_t listIndex = 0;
     bool listingFailed = false;
     for (;;) {
-      const long got = ::syscall(SYS_getdents64, dirFd, worker.buffer.data(), worker.buffer.size());
+      const long got = ReadDirEntries(dirFd, worker.buffer.data(), worker.buffer.size());
       if (got < 0) {
         listingFailed = true;
         break;
@@ -391,6 +398,20 @@ class Walk {
     WakeLocked(count);
   }
 
+  // Out of descriptors: the queued directories give up the parent handles kept for them
+  // (they reopen from the top) and the scan keeps half as many from then on. False when no
+  // queued directory held one.
+  bool ReleaseKeptDirs() {
+    fdBudget_.store(openFds_.load() / 2);
+    bool released = false;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (PendingDir& pending : stack_) {
+      released = released || pending.parent != nullptr;
+      pending.parent.reset();
+    }
+    return released;
+  }
+
   DirNode& top_;
   const int topFd_;
   std::string topPath_;
@@ -407,7 +428,7 @@ class Walk {
   std::size_t outstanding_ = 0;    // queued + being worked on; guarded by mutex_
   std::size_t idle_ = 0;           // workers waiting for a task; guarded by mutex_
   std::atomic<bool> failed_{false};
-  int fdBudget_ = 256;
+  std::atomic<int> fdBudget_{256};
   unsigned running_ = 1;  // workers asked for (fewer may have started); set before any starts
   // Each worker writes only its own entry while the scan runs; read after the joins.
   std::vector<Worker> workers_;

@@ -67,6 +67,11 @@ TEST(StatusLines, TreeSizeLineInTheThreeUnits) {
       {1048576, kSpaceMegabytes, "Size of tree: 1.00M"},
       {123456789, kSpaceMegabytes, "Size of tree: 117.74M"},
       {1ull << 40, kSpaceMegabytes, "Size of tree: 1048576.00M"},
+      // A sum that saturated is at least what it shows.
+      {UINT64_MAX, kSpaceBytes, "Size of tree: >=18,446,744,073,709,551,615 bytes"},
+      {UINT64_MAX, kSpaceKilobytes, "Size of tree: >=18014398509481984.00K"},
+      {UINT64_MAX, kSpaceMegabytes, "Size of tree: >=17592186044416.00M"},
+      {UINT64_MAX - 1, kSpaceBytes, "Size of tree: 18,446,744,073,709,551,614 bytes"},
   };
   for (const auto& c : cases) EXPECT_EQ(TreeSizeLine(c.bytes, c.spaceLabel), c.text) << c.bytes;
 }

@@ -45,7 +45,7 @@ inline void BuildMainView(UsageView& view, const SelfEntry& self,
     child->largestBytes = entry.largestBytes;
     child->entryCount = 1;
     AppendChild(*root, *child);
-    root->treeBytes += entry.bytes;
+    root->treeBytes = AddBytes(root->treeBytes, entry.bytes);
   }
   root->entryCount = static_cast<std::uint32_t>(children.size()) + 1;
   view.root = view.self = view.shown = root;

@@ -100,6 +100,13 @@ TEST(CommandLine, RefusedLinesGiveOneLineNamingTheProblem) {
       {{"--size", "800"}, "sorvane: --size takes WIDTHxHEIGHT, for example 800x600"},
       {{"--size=0x600"}, "sorvane: --size takes WIDTHxHEIGHT, for example 800x600"},
       {{"/a", "/b"}, "sorvane: more than one directory given: '/b'"},
+      // As du has it: an empty name is no directory, not the working directory.
+      {{"--list", ""}, "sorvane: cannot open '': No such file or directory"},
+      {{"--", ""}, "sorvane: cannot open '': No such file or directory"},
+      // What the user typed is quoted escaped, so the error stays one line.
+      {{"--li\nst"}, "sorvane: unknown option '--li\\nst' (see sorvane --help)"},
+      {{"--threads=4\n"}, "sorvane: --threads takes a whole number from 1 to 1024, not '4\\n'"},
+      {{"/a", "b\x1b[31m\\"}, "sorvane: more than one directory given: 'b\\x1b[31m\\\\'"},
   };
   for (const auto& c : cases) {
     const ParseResult result = Parse(c.args);
@@ -126,6 +133,7 @@ TEST(CommandLine, HelpListsEveryOptionOnLinesThatFitATerminal) {
   std::size_t start = 0;
   for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)
     EXPECT_LE(end - start, 80u) << help.substr(start, end - start);
+  EXPECT_NE(help.find("a backslash reads \\\\,\na newline \\n, a tab \\t"), std::string::npos) << help;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -111,6 +112,27 @@ TEST(ListCommand, ApparentTotalIsTheSizeOfEverythingButFoldersEachInodeOnce) {
   EXPECT_EQ(listing.total, expected);
 }
 
+TEST(ListCommand, ApparentSizesPastTheLargestCountStopThereAndSaySo) {
+  // tmpfs takes sparse files of 2^63 - 1 bytes; disk file systems stop far below.
+  const std::string base = MemoryBackedBase();
+  if (base.empty()) {
+    GTEST_SKIP() << "no tmpfs for files of 8 EiB";
+  }
+  TempTree tree(base);
+  constexpr std::uint64_t kHuge = (1ull << 63) - 1;
+  for (const char* file : {"three/a", "three/b", "three/c", "one/a"}) tree.WriteSparseFile(file, kHuge);
+  const CommandResult r = RunCapturing(ListCommand("--apparent-size " + ShellQuote(tree.Path())));
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            ">=18446744073709551615\tthree\n"
+            "9223372036854775807\tone\n"
+            "0\t<files>\n"
+            "total\t>=18446744073709551615\n");
+  const CommandResult files = RunCapturing(std::string(SORVANE_BINARY) + " --files --apparent-size " +
+                                           ShellQuote(tree.Abs("three")));
+  EXPECT_TRUE(files.out.ends_with("\ntotal\t>=18446744073709551615\n")) << files.out;
+}
+
 TEST(ListCommand, BadInputGivesOneLineOnStderrAndExitStatusTwo) {
   TempTree tree;
   tree.WriteFile("plain-file", 10);
@@ -119,6 +141,8 @@ TEST(ListCommand, BadInputGivesOneLineOnStderrAndExitStatusTwo) {
       ListCommand(ShellQuote(tree.Abs("plain-file"))),
       ListCommand("--no-such-option " + ShellQuote(tree.Path())),
       ListCommand("--threads 0 " + ShellQuote(tree.Path())),
+      ListCommand("''"),
+      std::string(SORVANE_BINARY) + " --files ''",
   };
   for (const std::string& command : cases) {
     const CommandResult result = RunCapturing(command);
@@ -127,6 +151,24 @@ TEST(ListCommand, BadInputGivesOneLineOnStderrAndExitStatusTwo) {
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << command << ": " << result.err;
     EXPECT_EQ(result.err.back(), '\n') << command;
   }
+}
+
+TEST(ListCommand, AStartDirectoryDeeperThanPathMaxIsScanned) {
+  const std::string base = MemoryBackedBase();
+  TempTree tree = base.empty() ? TempTree() : TempTree(base);
+  constexpr unsigned kDepth = 1500;  // 9,000 bytes of path
+  tree.MakeChain("deep", "level", kDepth, 5000);
+  std::string path = tree.Abs("deep");
+  for (unsigned i = 0; i + 1 < kDepth; ++i) path += "/level";
+  ASSERT_GT(path.size(), static_cast<std::size_t>(PATH_MAX));
+  const CommandResult list = RunCapturing(ListCommand("--apparent-size " + ShellQuote(path)));
+  EXPECT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out, "5000\tlevel\n0\t<files>\ntotal\t5000\n");
+  const CommandResult files =
+      RunCapturing(std::string(SORVANE_BINARY) + " --files --apparent-size " + ShellQuote(path + "/level"));
+  EXPECT_EQ(files.status, 0) << files.err;
+  EXPECT_EQ(files.out, "5000\tbottom\ntotal\t5000\n");
+  tree.RemoveChain("deep", "level");
 }
 
 TEST(ListCommand, UnreadableFoldersCountEmptyAndAreReported) {

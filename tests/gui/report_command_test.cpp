@@ -84,6 +84,21 @@ TEST_F(ReportCommandTest, PdfStopsAtTheLastRowInsideTheMargins) {
   EXPECT_GT(lowest, bottom - 2 * 14);  // and the page is used down to its last line
 }
 
+TEST_F(ReportCommandTest, ASaturatedTotalReadsAsAtLeast) {
+  const std::string base = test::MemoryBackedBase();
+  if (base.empty()) {
+    GTEST_SKIP() << "no tmpfs for files of 8 EiB";
+  }
+  test::TempTree sparse(base);
+  for (const char* file : {"huge/a", "huge/b", "huge/c"}) sparse.WriteSparseFile(file, (1ull << 63) - 1);
+  int status = -1;
+  const std::vector<std::string> text = Lines(Run("--report --apparent-size " + test::ShellQuote(sparse.Path()), &status));
+  ASSERT_EQ(status, 0);
+  ASSERT_GE(text.size(), 10u);
+  EXPECT_EQ(text[4], "Size of tree: >=18,446,744,073,709,551,615 bytes");
+  EXPECT_TRUE(text[8].starts_with(">=17592186044416.0M (100.0%) huge ")) << text[8];
+}
+
 TEST_F(ReportCommandTest, BadInputExitsTwo) {
   int status = -1;
   Run("--report " + test::ShellQuote(tree.Abs("missing")), &status);

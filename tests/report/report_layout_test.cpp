@@ -170,7 +170,8 @@ TEST(ReportLayout, SizeWidthGrowsWithTheFirstRow) {
       {3145728ull * 1024, kSegmentKilobytes, 9},         // v = 3145728: d = 7
       {9000000ull * 1024, kSegmentKilobytes, 9},
       {9000001ull * 1024, kSegmentKilobytes, 10},
-      {UINT64_MAX, kSegmentKilobytes, 19},               // v = 2^54: d = 17
+      {UINT64_MAX, kSegmentKilobytes, 21},               // v = 2^54: d = 17, and ">="
+      {UINT64_MAX - 4096, kSegmentKilobytes, 19},
   };
   for (const auto& c : cases)
     EXPECT_EQ(SizeWidth(c.size, ReportUnitFor(c.segmentLabel)), c.width) << c.size;
@@ -187,6 +188,26 @@ TEST(ReportLayout, WideFirstRowWidensEveryRow) {
   };
   const std::vector<std::string> lines = ReportLines(inputs);
   EXPECT_EQ(std::vector<std::string>(lines.begin() + 8, lines.end()), rows);
+}
+
+TEST(ReportLayout, SaturatedSizesReadAsAtLeast) {
+  UsageView view;
+  test::BuildMainView(view, {0}, {{"sparse", UINT64_MAX}, {"half", (1ull << 63) - 1}});
+  ReportInputs inputs = ExampleInputs(view);
+  inputs.print.flags &= static_cast<std::uint16_t>(~kFileInTree);
+  const std::vector<std::string> lines = ReportLines(inputs);
+  EXPECT_EQ(lines[4], "Size of tree: >=18,446,744,073,709,551,615 bytes");
+  const std::vector<std::string> rows = {
+      ">=17592186044416.0M (100.0%) sparse",
+      "   8796093022208.0M (50.0%) half",
+      "               0.0K ( 0.0%) /",
+  };
+  ASSERT_EQ(lines.size(), 8 + rows.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    std::string row = lines[8 + i];
+    row.erase(row.find_last_not_of(' ') + 1);
+    EXPECT_EQ(row, rows[i]);
+  }
 }
 
 TEST(ReportLayout, UnitSwitchesAtOneMegabyteForSizesAndAboveItForLargestFiles) {

@@ -3,6 +3,7 @@
 #include "settings/profile_store.h"
 
 #include <dirent.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -118,14 +121,133 @@ TEST(ProfileStoreTest, LinkedFileStaysALinkAndItsTargetIsReplaced) {
   EXPECT_STREQ(target, "../dotfiles/sorvane.ini");
   EXPECT_EQ(ReadText(tree.Abs("dotfiles/sorvane.ini")), "; kept in git\n[Labels]\nLabelPie=1\n");
   EXPECT_EQ(FolderEntries(tree.Abs("dotfiles")), std::vector<std::string>{"sorvane.ini"});
+}
 
-  // A dangling link: the write creates the file it names.
-  tree.Symlink(tree.Abs("dotfiles/new.ini"), "config/other.ini");
-  ProfileStore dangling(tree.Abs("config/other.ini"));
-  ASSERT_TRUE(dangling.WriteString("Print", "ShowAll", "1"));
-  EXPECT_EQ(ReadText(tree.Abs("dotfiles/new.ini")), "[Print]\nShowAll=1\n");
-  ASSERT_EQ(::lstat(tree.Abs("config/other.ini").c_str(), &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
+TEST(ProfileStoreTest, ALinkIsFollowedOnlyToAnExistingRegularFileOfThisUser) {
+  TempTree tree;
+  tree.MakeDir("elsewhere/folder");
+  tree.MakeDir("config");
+  const std::string program = "#!/bin/sh\necho a program\n";
+  WriteText(tree.Abs("elsewhere/program"), program);
+  WriteText(tree.Abs("elsewhere/theirs.ini"), "[Labels]\nLabelPie=0\n");
+  // Someone else's: nobody's when the test runs as root, root's otherwise.
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(tree.Abs("elsewhere/theirs.ini").c_str(), 65534, 65534), 0);
+  }
+  const std::string others = ::geteuid() == 0 ? tree.Abs("elsewhere/theirs.ini") : "/etc/passwd";
+  const std::string othersText = ReadText(others);
+  ASSERT_EQ(::chmod(tree.Abs("elsewhere/program").c_str(), 0755), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(tree.Abs("elsewhere/program").c_str(), 65534, 65534), 0);
+  }
+  const struct {
+    const char* name;
+    std::string target;
+    const char* reason;
+  } cases[] = {
+      {"dangling", tree.Abs("elsewhere/new.ini"), "which does not exist"},
+      {"folder", tree.Abs("elsewhere/folder"), "which is not a regular file"},
+      {"program", tree.Abs("elsewhere/program"), ::geteuid() == 0 ? "which belongs to another user" : nullptr},
+      {"others", others, "which belongs to another user"},
+      {"device", "/dev/null", "which is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    const std::string link = tree.Abs("config/" + std::string(c.name) + ".ini");
+    ASSERT_EQ(::symlink(c.target.c_str(), link.c_str()), 0);
+    ProfileStore store(link);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(store.WriteString("Labels", "LabelPie", "1")) << c.name;
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Lines(err).size(), 1u) << c.name << ": " << err;
+    if (c.reason != nullptr) {
+      EXPECT_NE(err.find(c.reason), std::string::npos) << c.name << ": " << err;
+    }
+    struct stat st;
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.name;
+  }
+  // Nor is the lock file opened through a link planted in its place.
+  tree.MakeDir("locked");
+  tree.Symlink(tree.Abs("elsewhere/made-by-the-lock"), "locked/sorvane.ini.lock");
+  ProfileStore locked(tree.Abs("locked/sorvane.ini"));
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(locked.WriteString("Labels", "LabelPie", "1"));
+  EXPECT_EQ(Lines(testing::internal::GetCapturedStderr()).size(), 1u);
+
+  struct stat st;
+  EXPECT_NE(::lstat(tree.Abs("elsewhere/new.ini").c_str(), &st), 0);
+  EXPECT_EQ(ReadText(tree.Abs("elsewhere/program")), program);
+  EXPECT_EQ(ReadText(others), othersText);
+  EXPECT_EQ(FolderEntries(tree.Abs("elsewhere")), (std::vector<std::string>{"folder", "program", "theirs.ini"}));
+}
+
+// Runs check as nobody when the test runs as root (as the user itself otherwise) in a child
+// process; returns check's result, or 100 and more when the child did not get that far.
+int AsUnprivilegedUser(const std::function<int()>& check) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                             ::setresuid(65534, 65534, 65534) != 0))
+      ::_exit(100);
+    ::_exit(check());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+TEST(ProfileStoreTest, AFileTheUserMayNotWriteIsNotReplaced) {
+  TempTree tree;
+  tree.MakeDir("config");
+  const std::string path = tree.Abs("config/sorvane.ini");
+  const std::string text = "; read only on purpose\n[Labels]\nLabelPie=0\n";
+  WriteText(path, text);
+  if (::geteuid() == 0) {
+    // The folder stays writable for the user: only the file's own mode says no.
+    ASSERT_EQ(::chmod(tree.Path().c_str(), 0755), 0);
+    ASSERT_EQ(::chown(tree.Abs("config").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  }
+  ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  const std::string errPath = tree.Abs("stderr");
+  WriteText(errPath, "");
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(errPath.c_str(), 65534, 65534), 0);
+  }
+  const int result = AsUnprivilegedUser([&] {
+    if (std::freopen(errPath.c_str(), "w", stderr) == nullptr) return 1;
+    ProfileStore store(path);
+    const bool written = store.WriteString("Labels", "LabelPie", "1");
+    std::fflush(stderr);
+    if (written) return 2;
+    return store.GetInt("Labels", "LabelPie", -1) == 0 ? 0 : 3;
+  });
+  EXPECT_EQ(result, 0);
+  const std::string err = ReadText(errPath);
+  EXPECT_EQ(Lines(err).size(), 1u) << err;
+  EXPECT_NE(err.find(path + ": Permission denied"), std::string::npos) << err;
+  EXPECT_EQ(ReadText(path), text);
+  EXPECT_EQ(FolderEntries(tree.Abs("config")), (std::vector<std::string>{"sorvane.ini", "sorvane.ini.lock"}));
+}
+
+TEST(ProfileStoreTest, ASaveRemovesTheTemporariesOfSavesThatWereKilled) {
+  TempTree tree;
+  const std::string path = tree.Abs("sorvane.ini");
+  WriteText(path, "[Labels]\nLabelPie=0\n");
+  // What a save killed between creating its temporary file and the rename leaves behind...
+  for (const char* left : {"sorvane.ini.tmp-AbC123", "sorvane.ini.tmp-9zY8xW", "sorvane.ini.bad.tmp-Q1w2E3"})
+    WriteText(tree.Abs(left), "[Labels]\nLab");
+  // ...and names that only look like it.
+  const std::vector<std::string> kept = {"other.ini.tmp-AbC123", "sorvane.ini.tmp-12345", "sorvane.ini.tmp-my-copy",
+                                         "sorvane.ini.tmp-Folder"};
+  for (std::size_t i = 0; i + 1 < kept.size(); ++i) WriteText(tree.Abs(kept[i]), "mine");
+  tree.MakeDir(kept.back());
+  ProfileStore store(path);
+  ASSERT_TRUE(store.WriteString("Labels", "LabelPie", "1"));
+  std::vector<std::string> expected = kept;
+  expected.insert(expected.end(), {"sorvane.ini", "sorvane.ini.lock"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(FolderEntries(tree.Path()), expected);
 }
 
 TEST(ProfileStoreTest, AReaderNeverSeesAPartialFile) {

@@ -51,7 +51,17 @@ struct SilentPort : MainWindowPort {
   int reports = 0;
 };
 
+// A sanitizer reserves terabytes of address space for its shadow memory at start, so a
+// process under a cap of a few megabytes more than it uses cannot even begin.
+#ifdef SORVANE_SANITIZER
+#define SKIP_UNDER_SANITIZER() \
+  GTEST_SKIP() << "the address space cannot be capped under " SORVANE_SANITIZER " sanitizers"
+#else
+#define SKIP_UNDER_SANITIZER() static_cast<void>(0)
+#endif
+
 TEST(AllocFailure, ScanRebuildAndOrderStopCleanly) {
+  SKIP_UNDER_SANITIZER();
   const std::string base = test::MemoryBackedBase();
   test::TempTree tree = base.empty() ? test::TempTree() : test::TempTree(base);
   // 20,000 directory records take several megabytes; the child gets one.
@@ -96,6 +106,7 @@ TEST(AllocFailure, ScanRebuildAndOrderStopCleanly) {
 }
 
 TEST(AllocFailure, CommandLineSaysSoAndExitsOneWhereverMemoryRunsOut) {
+  SKIP_UNDER_SANITIZER();
   const std::string base = test::MemoryBackedBase();
   test::TempTree tree = base.empty() ? test::TempTree() : test::TempTree(base);
   tree.MakeChain("drive", "level", 20000);

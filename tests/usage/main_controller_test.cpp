@@ -310,6 +310,10 @@ TEST(StartDrive, DirectoryNothingMissingAndFile) {
   EXPECT_FALSE(r.place);
   EXPECT_NE(r.error.find("is not a directory"), std::string::npos);
 
+  // A name with a line break is quoted escaped: the error stays one line.
+  r = StartDrive(t.Abs("drive/two\nlines"), drives);
+  EXPECT_EQ(r.error, "sorvane: cannot open '" + t.Abs("drive/two\\nlines") + "': No such file or directory");
+
   // Nothing given: the working directory's file system at its mount point.
   SystemDriveSource system;
   r = StartDrive("", system);

@@ -1,0 +1,30 @@
+#pragma once
+// The lines of --list and --files: a size, a tab and a name per entry, then "total", a tab
+// and the total. Whatever a name holds, one entry is one line: names are escaped, so a
+// name can neither start a line of its own nor send control sequences to a terminal.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sorvane {
+
+// The size in decimal; a size that reached the largest count (a saturated sum) as ">=" and
+// that number, since the true size is at least that.
+void AppendSize(std::string& out, std::uint64_t bytes);
+
+// "size<TAB>escaped name<LF>", the name escaped by AppendEscaped.
+void AppendEntryLine(std::string& out, std::uint64_t bytes, std::string_view name);
+
+// "total<TAB>size<LF>"
+void AppendTotalLine(std::string& out, std::uint64_t bytes);
+
+// How the lines read, for --help and the manual page.
+inline constexpr const char* kListingFormatHelp =
+    "--list and --files print a line per entry: its size in bytes, a tab and its\n"
+    "name; then \"total\", a tab and the total. In names a backslash reads \\\\,\n"
+    "a newline \\n, a tab \\t and other control bytes \\xHH, so that every entry\n"
+    "is one line. A size written >=N is at least N bytes: the count stopped at the\n"
+    "largest number it can hold.\n";
+
+}  // namespace sorvane
