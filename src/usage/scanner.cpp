@@ -55,6 +55,13 @@ ScanOutcome ScanDirectory(UsageView& view, const std::string& path, const ScanOp
   if (!topFd.Valid()) {
     control.CountUnreadable();
     top.entryCount = 1;
+    // A folder that cannot be opened may still be stat'ed: its own blocks count, as they
+    // do seen from its parent and as du counts them.
+    struct statx own;
+    if (!options.apparentSize && ::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                                         STATX_BLOCKS, &own) == 0)
+      top.ownBytes = AddBytes(top.ownBytes, own.stx_blocks * 512);
+    top.treeBytes = top.ownBytes;
     return {};
   }
   struct statx st;

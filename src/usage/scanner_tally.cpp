@@ -17,6 +17,7 @@ void FolderTally::Clear() {
   subdirs.clear();
   linked.clear();
   unreadable = false;
+  files = fileBytes = 0;
 }
 
 void TallyEntry(FolderTally& tally, int dirFd, const char* name, std::uint32_t listIndex,
@@ -38,6 +39,8 @@ void TallyEntry(FolderTally& tally, int dirFd, const char* name, std::uint32_t l
     return;
   }
   const std::uint64_t bytes = rules.apparentSize ? st.stx_size : blocksBytes;
+  tally.files += 1;
+  tally.fileBytes = AddBytes(tally.fileBytes, bytes);
   if (st.stx_nlink > 1) {
     tally.linked.push_back(LinkedFile{makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino, bytes, listIndex,
                                       static_cast<std::uint32_t>(tally.subdirs.size()), name});

@@ -38,6 +38,8 @@ struct FolderTally {
   std::vector<TalliedSubdir> subdirs;
   std::vector<LinkedFile> linked;            // dirsBefore counts subdirs of this tally only
   bool unreadable = false;                   // an entry that could not be stat'ed
+  std::uint64_t files = 0;                   // every entry that is not a folder, for progress
+  std::uint64_t fileBytes = 0;               // and their sizes, linked ones included
 
   void Clear();
 };

@@ -347,6 +347,7 @@ class Walk {
   // Adds a tally, the next run of dir's listing, to dir's record; creates a record for each
   // subdirectory in it and collects them in children.
   void Absorb(DirNode& dir, FolderTally& tally, Settling& settling, std::vector<PendingDir>& children) {
+    control_.CountFiles(tally.files, tally.fileBytes);
     dir.ownBytes = AddBytes(dir.ownBytes, tally.ownBytes);
     if (tally.largestBytes > dir.largestBytes) {
       dir.largestBytes = tally.largestBytes;

@@ -211,6 +211,12 @@ TEST(ListCommand, UnreadableFoldersCountEmptyAndAreReported) {
   int duStatus = 0;
   const std::string du = RunCommand(asUser + "du -sxB1 " + ShellQuote(tree.Path()) + " 2>/dev/null | cut -f1", &duStatus);
   EXPECT_EQ(std::to_string(listing.total) + "\n", du);
+
+  // Opened, the locked folder is as large as seen from its parent: its own blocks.
+  const CommandResult opened = RunCapturing(asUser + ShellQuote(program) + " --list " + ShellQuote(tree.Abs("locked")));
+  EXPECT_EQ(opened.status, 0) << opened.err;
+  const Listing inside = ParseListing(opened.out);
+  EXPECT_EQ(inside.total, expected.at("locked")) << opened.out;
 }
 
 TEST(ListCommand, AFolderWithAMountOnItIsNeitherEnteredNorListed) {
