@@ -8,6 +8,8 @@
 #include <charconv>
 #include <vector>
 
+#include "usage/exclusion_rules.h"
+
 namespace sorvane {
 namespace {
 
@@ -61,6 +63,29 @@ std::string Sizes(Parsing& p, const std::string&, const std::string&) {
   return {};
 }
 
+std::string Import(Parsing& p, const std::string& option, const std::string& file) {
+  if (file.empty()) return "sorvane: " + option + " needs a file name";
+  p.cl.importFile = file;
+  return {};
+}
+
+std::string Exclude(Parsing& p, const std::string&, const std::string& pattern) {
+  if (!pattern.empty()) p.cl.excludePatterns.push_back(pattern);
+  return {};
+}
+
+std::string ExcludeFrom(Parsing& p, const std::string& option, const std::string& file) {
+  std::string error;
+  if (!ReadExcludeFile(file, p.cl.excludePatterns, error))
+    return "sorvane: " + option + ": cannot read '" + file + "': " + error;
+  return {};
+}
+
+std::string ExcludeCaches(Parsing& p, const std::string&, const std::string&) {
+  p.cl.excludeCaches = true;
+  return {};
+}
+
 std::string FreeSpace(Parsing& p, const std::string&, const std::string&) {
   p.cl.freeSpace = true;
   return {};
@@ -101,6 +126,13 @@ constexpr std::array kOptions{
     OptionRow{"pdf", "FILE", "write the report as a one-page PDF and exit", ModeWithFile<RunMode::Pdf>},
     OptionRow{"screenshot", "FILE", "render the window after its first scan to a PNG and exit",
               ModeWithFile<RunMode::Screenshot>},
+    OptionRow{"export", "FILE", "write the scan in ncdu's JSON export format to FILE (- for standard output)",
+              ModeWithFile<RunMode::Export>},
+    OptionRow{"import", "FILE", "show a dump in ncdu's JSON export format (- for standard input) instead of a disk",
+              Import},
+    OptionRow{"exclude", "PATTERN", "leave out names and paths that match the shell pattern", Exclude},
+    OptionRow{"exclude-from", "FILE", "leave out what matches any pattern in FILE, one per line", ExcludeFrom},
+    OptionRow{"exclude-caches", nullptr, "leave out directories that hold a valid CACHEDIR.TAG", ExcludeCaches},
     OptionRow{"size", "WxH", "with --screenshot: the window's size (default 500x400)", WindowSize},
     OptionRow{"apparent-size", nullptr, "count file sizes instead of the blocks they occupy", Sizes<true>},
     OptionRow{"disk-usage", nullptr, "count the blocks files occupy on disk (the default)", Sizes<false>},
@@ -135,6 +167,7 @@ std::string ParseErrorLine(const QCommandLineParser& parser) {
 std::string UsageText() {
   std::string text =
       "Usage: sorvane [OPTION]... [DIRECTORY]\n"
+      "  or:  sorvane --import FILE [OPTION]...\n"
       "Shows where the space on a disk has gone, as a pie of the directory's entries.\n"
       "\n";
   for (const OptionRow& row : kOptions) {
@@ -172,6 +205,11 @@ ParseResult ParseCommandLine(int argc, char** argv) {
   if (directories.size() > 1)
     return {std::nullopt, "sorvane: more than one directory given: '" + ToBytes(directories.at(1)) + "'"};
   if (!directories.isEmpty()) p.cl.directory = ToBytes(directories.first());
+  if (!p.cl.importFile.empty()) {
+    if (!p.cl.directory.empty())
+      return {std::nullopt, "sorvane: --import shows the dump's own directory: '" + p.cl.directory + "' cannot be given"};
+    if (p.cl.mode == RunMode::Export) return {std::nullopt, "sorvane: --import and --export cannot be combined"};
+  }
   return {p.cl, {}};
 }
 

@@ -32,6 +32,7 @@ int RunListCommand(const CommandLine& cl) {
   out += "total\t" + std::to_string(view.root->treeBytes) + "\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
   ReportUnreadable(controller.Control().UnreadableDirs());
+  ReportExcluded(controller.Control().ExcludedEntries());
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 

@@ -159,19 +159,18 @@ std::uint32_t ListFiles(UsageView& view, const std::string& path, const ScanOpti
   return count;
 }
 
-OpStatus ScanFiles(UsageView& filesView, const std::string& path, const ScanOptions& options,
-                   ScanControl& control) {
+OpStatus ScanFilesWith(UsageView& filesView, ScanControl& control, const FileLister& list) {
   control.SetStage(kReadingFiles);
   filesView.Clear();
   try {
     DirNode* root = AllocNode();
     root->name = kRootName;
     filesView.root = filesView.self = filesView.shown = filesView.scanDir = root;
-    const std::uint32_t files = ListFiles(filesView, path, options, control);
+    const auto [status, files] = list(filesView);
     filesView.scanDir = nullptr;
-    if (control.Cancelled()) {
+    if (control.Cancelled() || status != OpStatus::Done) {
       filesView.Clear();
-      return OpStatus::Cancelled;
+      return control.Cancelled() ? OpStatus::Cancelled : status;
     }
     root->entryCount = files == 0 ? 0 : files + 1;
     control.SetStage(kSortingFiles);
@@ -184,6 +183,13 @@ OpStatus ScanFiles(UsageView& filesView, const std::string& path, const ScanOpti
     filesView.Clear();
     return OpStatus::OutOfMemory;
   }
+}
+
+OpStatus ScanFiles(UsageView& filesView, const std::string& path, const ScanOptions& options,
+                   ScanControl& control) {
+  return ScanFilesWith(filesView, control, [&](UsageView& view) {
+    return std::pair{OpStatus::Done, ListFiles(view, path, options, control)};
+  });
 }
 
 }  // namespace sorvane

@@ -5,7 +5,8 @@
 
 namespace sorvane {
 
-enum class OpStatus { Done, Cancelled, OutOfMemory };
+// BadInput: a dump that could not be read (its reader says why).
+enum class OpStatus { Done, Cancelled, OutOfMemory, BadInput };
 
 // Builds view.shown's order index: with the self entry (main view) entry 0 starts as
 // view.self keyed by shown's ownBytes, followed by entryCount - 1 children keyed by their
