@@ -205,6 +205,7 @@ class Scan {
     std::uint32_t listIndex = 0;
     std::uint32_t bestIndex = UINT32_MAX;
     bool unreadable = false;
+    std::string dirPath;  // built at the first name an exclusion pattern has to see
     for (;;) {
       const long got = ::syscall(SYS_getdents64, fd.Get(), worker.buffer.data(), worker.buffer.size());
       if (got < 0) {
@@ -218,6 +219,14 @@ class Scan {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
         if (Stopping()) return;
+        const ExclusionRules* rules = options_.exclude.get();
+        if (rules != nullptr && !rules->patterns.empty()) {
+          if (dirPath.empty()) dirPath = PathOf(&dir);
+          if (rules->Matches(dirPath, name)) {
+            control_.CountExcluded();
+            continue;
+          }
+        }
         struct statx st;
         if (::statx(fd.Get(), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &st) != 0) {
           // Gone since the listing is fine; anything else (a folder that may be listed but
@@ -231,6 +240,10 @@ class Scan {
           if (useMountId_ ? st.stx_mnt_id != topMount_
                           : makedev(st.stx_dev_major, st.stx_dev_minor) != topMount_)
             continue;
+          if (rules != nullptr && rules->caches && HoldsCacheTag(fd.Get(), name)) {
+            control_.CountExcluded();
+            continue;
+          }
           DirNode* child = AllocNode();
           child->name = ShownName(name);
           if (child->name != name) child->fsName = name;
