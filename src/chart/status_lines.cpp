@@ -47,6 +47,10 @@ std::string FreeSpaceLine(const FreeSpaceInfo& drive, std::uint16_t spaceLabel) 
   }
 }
 
+std::string ExcludedLine(std::uint64_t excluded) {
+  return "Excluded: " + FormatThousands(excluded) + (excluded == 1 ? " entry" : " entries");
+}
+
 std::string TreeSizeLine(std::uint64_t treeBytes, std::uint16_t spaceLabel) {
   switch (spaceLabel) {
     case kSpaceKilobytes:

@@ -21,7 +21,9 @@ DirNode* MakeFreeSpaceEntry(std::uint64_t freeBytes) {
 
 std::string MainController::ScanText() const { return JoinDrivePath(state_.driveString, state_.currentPath); }
 
-void MainController::SetStartPlace(const std::string& driveString, const std::string& currentPath) {
+void MainController::SetStartPlace(const std::string& driveString, const std::string& currentPath,
+                                   std::shared_ptr<DumpSource> dump) {
+  dump_ = std::move(dump);
   state_.driveString = driveString;
   state_.currentPath = currentPath;
   state_.refresh = true;

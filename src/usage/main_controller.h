@@ -106,8 +106,10 @@ class MainController {
   // The directory on display: mount point joined with the current path.
   std::string ScanText() const;
 
-  // Sets the drive at start-up (no rebuild is running yet).
-  void SetStartPlace(const std::string& driveString, const std::string& currentPath);
+  // Sets the drive at start-up (no rebuild is running yet); with a dump, the dump is shown
+  // and driveString is the path it describes.
+  void SetStartPlace(const std::string& driveString, const std::string& currentPath,
+                     std::shared_ptr<DumpSource> dump = nullptr);
 
   void ScanTree();
   void RescanDirectory();
@@ -142,7 +144,7 @@ class MainController {
   // its root name, and with it the drive string, from its first rebuild.
   void ShowDump(std::shared_ptr<DumpSource> dump);
   // The dump on display, or null while a drive is.
-  const DumpSource* Dump() const { return dump_.get(); }
+  const std::shared_ptr<DumpSource>& Dump() const { return dump_; }
   void RescanDisk();
   // Labelling or font changed: redraw from a fresh rebuild.
   void RequestRefresh();

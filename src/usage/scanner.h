@@ -17,7 +17,7 @@ struct ScanOptions {
   bool lowerCase = false;     // store shown names lowered (the record keeps the real bytes)
   bool apparentSize = false;  // file sizes instead of allocated blocks; directories count 0
   unsigned threads = 0;       // 0: one per core
-  std::shared_ptr<const ExclusionRules> exclude;  // what the scan leaves out; none: nothing
+  std::shared_ptr<const ExclusionRules> exclude = nullptr;  // what the scan leaves out; none: nothing
 };
 
 struct ScanOutcome {
