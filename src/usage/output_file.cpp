@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace sorvane {
 namespace {
@@ -30,6 +32,19 @@ bool OutputFile::Open() {
   if (path_ == "-") {
     fd_ = STDOUT_FILENO;
     return true;
+  }
+  struct stat st;
+  if (::stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    // A device or a pipe (/dev/null, a FIFO) is written as it is: never replaced.
+    fd_ = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd_ < 0) Fail(std::strerror(errno));
+    direct_ = fd_ >= 0;
+    return direct_;
+  }
+  // A link to a file stays a link: the file it leads to is replaced.
+  if (char* real = ::realpath(path_.c_str(), nullptr)) {
+    path_ = real;
+    std::free(real);
   }
   const std::size_t slash = path_.rfind('/');
   const std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
@@ -66,6 +81,11 @@ bool OutputFile::Commit() {
   Drain();
   if (Failed()) return false;
   if (fd_ == STDOUT_FILENO) return true;
+  if (direct_) {
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) Fail(std::strerror(errno));
+    return !Failed();
+  }
   if (::fsync(fd_) != 0) Fail(std::strerror(errno));
   if (::close(fd_) != 0) Fail(std::strerror(errno));
   fd_ = -1;

@@ -2,7 +2,8 @@
 // A file written in a stream and put in place only when complete: the bytes go to a
 // temporary file beside the target, which is flushed and renamed over it by Commit. A
 // failure, or an object dropped without Commit, leaves the old file as it was and nothing
-// behind. "-" writes to standard output instead.
+// behind. "-" writes to standard output instead; a device or FIFO is written directly, and
+// a link to a file replaces the file it leads to.
 
 #include <string>
 #include <string_view>
@@ -36,6 +37,7 @@ class OutputFile {
   std::string path_;
   std::string temp_;
   int fd_ = -1;
+  bool direct_ = false;  // written in place: not a regular file
   std::vector<char> buffer_;
   std::string error_;
 };

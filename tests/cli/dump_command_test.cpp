@@ -136,6 +136,19 @@ TEST(DumpCommand, ExportToStandardOutputAndFileErrors) {
   std::getline(old, kept);
   EXPECT_EQ(kept, "old");
   EXPECT_EQ(RunCommand("ls -A " + ShellQuote(tree.Path())), "old.json\ntop\n");
+
+  // A device is written to, never replaced; a link to a file stays a link.
+  EXPECT_EQ(RunCapturing(Sorvane() + " --export /dev/null " + ShellQuote(tree.Abs("top"))).status, 0);
+  struct stat st;
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  tree.Symlink("old.json", "link.json");
+  EXPECT_EQ(RunCapturing(Sorvane() + " --export " + ShellQuote(tree.Abs("link.json")) + " " + ShellQuote(tree.Abs("top"))).status, 0);
+  ASSERT_EQ(::lstat(tree.Abs("link.json").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  std::ifstream replaced(tree.Abs("old.json"));
+  std::getline(replaced, kept);
+  EXPECT_EQ(kept.rfind("[1,2,", 0), 0u) << kept;
 }
 
 TEST(DumpCommand, BadDumpsExitWithTwoAndOneLine) {
