@@ -1,6 +1,9 @@
 #include "usage/dump_reader.h"
 
 #include <simdjson.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +23,25 @@ using simdjson::ondemand::parser;
 
 constexpr std::size_t kBlock = 1 << 20;
 constexpr std::size_t kLargestEntry = 64u << 20;
+constexpr std::size_t kRunBytes = 256 * 1024;
+
+// The first '"' in [p, end), or null. Strings in a dump are short: sixteen bytes at a time
+// inline beat a call to memchr. The buffer's padding makes reading past end safe.
+inline const char* FindQuote(const char* p, const char* end) {
+#ifdef __SSE2__
+  const __m128i quote = _mm_set1_epi8('"');
+  for (; p < end; p += 16) {
+    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), quote));
+    if (mask != 0) {
+      const char* found = p + __builtin_ctz(static_cast<unsigned>(mask));
+      return found < end ? found : nullptr;
+    }
+  }
+  return nullptr;
+#else
+  return static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
+#endif
+}
 
 // What stops a read: the message names the byte where the dump went wrong.
 struct BadDump {
@@ -55,11 +77,12 @@ class Input {
 
   // The object or array at pos_, whole: where it starts in the buffer and its length.
   // Strings are skipped as JSON spells them; what is inside is left to simdjson.
-  std::pair<std::size_t, std::size_t> Compound() {
-    keep_ = pos_;
+  std::pair<std::size_t, std::size_t> Compound(bool keepFromHere = true) {
+    if (keepFromHere) keep_ = pos_;
+    const std::size_t opening = pos_ - keep_;  // where it starts, from keep_, which a refill moves
     std::size_t i = pos_;
     int depth = 0;
-    bool inString = false, escaped = false;
+    bool inString = false;
     for (;;) {
       if (i >= len_) {
         const std::size_t from = i - keep_;
@@ -67,13 +90,21 @@ class Input {
         i = keep_ + from;
         continue;
       }
-      const char c = buf_[i++];
       if (inString) {
-        if (escaped) escaped = false;
-        else if (c == '\\') escaped = true;
-        else if (c == '"') inString = false;
+        // Names are most of a dump: the closing quote is searched for, not walked to.
+        const char* quote = FindQuote(buf_.data() + i, buf_.data() + len_);
+        if (quote == nullptr) {
+          i = len_;
+          continue;
+        }
+        std::size_t q = static_cast<std::size_t>(quote - buf_.data());
+        std::size_t slashes = 0;
+        while (q - slashes > keep_ && buf_[q - slashes - 1] == '\\') ++slashes;
+        i = q + 1;
+        if (slashes % 2 == 0) inString = false;
         continue;
       }
+      const char c = buf_[i++];
       if (c == '"') {
         inString = true;
       } else if (c == '{' || c == '[') {
@@ -82,10 +113,134 @@ class Input {
         if (--depth == 0) break;
       }
     }
-    const std::size_t start = keep_;
+    const std::size_t start = keep_ + opening;
     pos_ = i;
     return {start, i - start};
   }
+
+  // Info objects separated by commas, from pos_ up to the first thing that is not one
+  // (left unread, with the comma before it) or a run of 256 KiB. Returns where the run
+  // starts; starts gets each object's start, from there.
+  std::size_t Run(std::vector<std::size_t>& starts) {
+    starts.clear();
+    keep_ = pos_;
+    for (;;) {
+      starts.push_back(pos_ - keep_);
+      Compound(false);
+      const std::size_t end = pos_;
+      if (end - keep_ >= kRunBytes) break;
+      // A comma and the next object's brace, blanks allowed around the comma.
+      std::size_t i = pos_;
+      auto next = [&]() -> int {
+        for (;;) {
+          while (i < len_) {
+            const char c = buf_[i];
+            if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return static_cast<unsigned char>(c);
+            ++i;
+          }
+          const std::size_t from = i - keep_;
+          if (!Fill()) return -1;
+          i = keep_ + from;
+        }
+      };
+      const std::size_t relEnd = end - keep_;
+      if (next() != ',') {
+        pos_ = keep_ + relEnd;
+        break;
+      }
+      ++i;
+      if (next() != '{') {
+        pos_ = keep_ + relEnd;
+        break;
+      }
+      pos_ = i;
+    }
+    return keep_;
+  }
+
+  // Run, by lines: an entry on a line of its own ends at the line's last '}', since a raw
+  // newline is never inside a JSON string. What that finds is only taken when simdjson
+  // reads the run as an array of objects; Run is the exact way. False, with nothing read,
+  // when the object at pos_ does not end its line within 64 KiB.
+  bool EndLineRun(const std::vector<std::size_t>& starts, std::size_t& start) {
+    if (starts.empty()) {
+      pos_ = keep_;
+      return false;
+    }
+    // The lines so far make the run; it ends at the comma before this line.
+    std::size_t q = pos_;
+    while (q > keep_ && buf_[q - 1] != ',') --q;
+    pos_ = q - 1;
+    start = keep_;
+    return true;
+  }
+
+  bool LineRun(std::vector<std::size_t>& starts, std::size_t& start) {
+    starts.clear();
+    keep_ = pos_;
+    for (;;) {
+      std::size_t nl;
+      for (;;) {
+        const char* found = static_cast<const char*>(std::memchr(buf_.data() + pos_, '\n', len_ - pos_));
+        if (found != nullptr) {
+          nl = static_cast<std::size_t>(found - buf_.data());
+          break;
+        }
+        if (len_ - keep_ > kRunBytes + 64 * 1024) return EndLineRun(starts, start);
+        const std::size_t from = pos_ - keep_;
+        if (!Fill()) return EndLineRun(starts, start);
+        pos_ = keep_ + from;
+      }
+      if (nl - pos_ > 64 * 1024) return EndLineRun(starts, start);
+      std::size_t q = nl;
+      auto back = [&] {
+        while (q > pos_ && (buf_[q - 1] == ' ' || buf_[q - 1] == '\r' || buf_[q - 1] == '\t')) --q;
+      };
+      back();
+      const bool comma = q > pos_ && buf_[q - 1] == ',';
+      if (comma) --q;
+      back();
+      bool closes = false;
+      while (q > pos_ && buf_[q - 1] == ']') {
+        closes = true;
+        --q;
+        back();
+      }
+      if (q == pos_ || buf_[q - 1] != '}') return EndLineRun(starts, start);
+      starts.push_back(pos_ - keep_);
+      if (closes || !comma || q - keep_ >= kRunBytes) {
+        pos_ = q;
+        break;
+      }
+      // The next line goes on with another file, or ends the run at the comma.
+      std::size_t next = nl + 1;
+      int c = -1;
+      for (;;) {
+        while (next < len_ && (buf_[next] == ' ' || buf_[next] == '\n' || buf_[next] == '\r' || buf_[next] == '\t'))
+          ++next;
+        if (next < len_) {
+          c = static_cast<unsigned char>(buf_[next]);
+          break;
+        }
+        const std::size_t fromQ = q - keep_, fromPos = pos_ - keep_, fromNext = next - keep_;
+        if (!Fill()) break;
+        q = keep_ + fromQ;
+        pos_ = keep_ + fromPos;
+        next = keep_ + fromNext;
+      }
+      if (c != '{') {
+        pos_ = q;  // before the comma
+        break;
+      }
+      pos_ = next;
+    }
+    start = keep_;
+    return true;
+  }
+
+  std::size_t Position() const { return pos_; }
+  // Back to an earlier place of the run being read, which the buffer still holds.
+  void Rewind(std::size_t index) { pos_ = index; }
 
   // A number, true, false or null: the bytes up to the next delimiter.
   std::pair<std::size_t, std::size_t> Scalar() {
@@ -370,31 +525,44 @@ class Reader {
 
   // Reads the info object at the input into entry_.
   void ReadEntry() {
-    const std::uint64_t offset = in_.Offset();
     if (const int c = in_.Peek(); c != '{') throw Unexpected(c, "an info object");
     const auto [start, len] = in_.Compound();
-    entryOffset_ = in_.Offset(start);
-    entry_ = Entry{};
+    ParseEntry(in_.Data(start), len, in_.Capacity(start), in_.Offset(start));
+  }
+
+  // One info object, len bytes at data (readable up to capacity), at offset in the dump.
+  void ParseEntry(const char* data, std::size_t len, std::size_t capacity, std::uint64_t offset) {
+    entryOffset_ = offset;
     simdjson::ondemand::document doc;
-    auto code = parser_.iterate(in_.Data(start), len, in_.Capacity(start)).get(doc);
+    auto code = parser_.iterate(data, len, capacity).get(doc);
     simdjson::ondemand::object object;
     if (!code) code = doc.get_object().get(object);
     bool marked = false;
     if (code == simdjson::UTF8_ERROR) {
-      marked_ = MarkRawBytes(in_.Data(start), len, entryOffset_);
+      marked_ = MarkRawBytes(data, len, offset);
       marked_.reserve(marked_.size() + simdjson::SIMDJSON_PADDING);
       marked = true;
       code = parser_.iterate(marked_.data(), marked_.size(), marked_.capacity()).get(doc);
       if (!code) code = doc.get_object().get(object);
     }
+    if (!code) code = FillEntry(object, marked);
     if (code) throw BadDump{offset, std::string("an entry with ") + ErrorText(code)};
+  }
+
+  // entry_ from an info object; a JSON error is given back, a field of the wrong kind thrown.
+  simdjson::error_code FillEntry(simdjson::ondemand::object& object, bool marked) {
+    entry_.name = {};
+    entry_.asize = entry_.dsize = entry_.dev = entry_.ino = entry_.nlink = 0;
+    entry_.hasDev = entry_.hasIno = entry_.hlnkc = entry_.readError = false;
+    entry_.excluded = Excluded::No;
     bool hasName = false;
+    simdjson::error_code code = simdjson::SUCCESS;
     for (auto field : object) {
       std::string_view key;
-      if ((code = field.unescaped_key().get(key))) break;
+      if ((code = field.unescaped_key().get(key))) return code;
       auto value = field.value();
       if (key == "name") {
-        if ((code = value.get_string().get(entry_.name))) break;
+        if ((code = value.get_string().get(entry_.name))) return code;
         hasName = true;
         if (marked) {
           entry_.unmarked = Unmark(entry_.name);
@@ -402,8 +570,11 @@ class Reader {
         }
       } else if (key == "asize" || key == "dsize" || key == "dev" || key == "ino" || key == "nlink") {
         std::uint64_t n = 0;
-        if (value.get_uint64().get(n))
+        if ((code = value.get_uint64().get(n))) {
+          if (code != simdjson::INCORRECT_TYPE && code != simdjson::NUMBER_OUT_OF_RANGE && code != simdjson::NUMBER_ERROR)
+            return code;
           throw BadDump{entryOffset_, "\"" + std::string(key) + "\" is not a whole number of bytes or a count"};
+        }
         if (key == "asize") entry_.asize = n;
         else if (key == "dsize") entry_.dsize = n;
         else if (key == "dev") entry_.dev = n, entry_.hasDev = true;
@@ -411,19 +582,88 @@ class Reader {
         else entry_.nlink = n;
       } else if (key == "hlnkc" || key == "read_error") {
         bool flag = false;
-        if (value.get_bool().get(flag)) throw BadDump{entryOffset_, "\"" + std::string(key) + "\" is not true or false"};
+        if ((code = value.get_bool().get(flag))) {
+          if (code != simdjson::INCORRECT_TYPE) return code;
+          throw BadDump{entryOffset_, "\"" + std::string(key) + "\" is not true or false"};
+        }
         (key == "hlnkc" ? entry_.hlnkc : entry_.readError) = flag;
       } else if (key == "excluded") {
         std::string_view why;
-        if (value.get_string().get(why)) throw BadDump{entryOffset_, "\"excluded\" is not a string"};
+        if ((code = value.get_string().get(why))) {
+          if (code != simdjson::INCORRECT_TYPE) return code;
+          throw BadDump{entryOffset_, "\"excluded\" is not a string"};
+        }
         // Another file system (or a kernel one) is no entry the user left out.
         entry_.excluded = why == "otherfs" || why == "othfs" || why == "kernfs" || why == "frmlnk"
                               ? Excluded::OtherMount
                               : Excluded::ByRule;
       }
     }
-    if (code) throw BadDump{entryOffset_, std::string("an entry with ") + ErrorText(code)};
     if (!hasName) throw BadDump{entryOffset_, "an entry without a name"};
+    return simdjson::SUCCESS;
+  }
+
+  // The files that follow one another in a directory, read as one array: one pass of
+  // simdjson over many small entries. From an entry the run cannot give on, the entries
+  // are cut out exactly and read one by one, which finds a fault and its byte.
+  void FileRun() {
+    std::size_t start = 0;
+    const bool byLines = in_.LineRun(runStarts_, start);
+    if (!byLines) start = in_.Run(runStarts_);
+    const std::uint64_t base = in_.Offset(start);
+    const std::size_t end = in_.Position();
+    runText_.clear();
+    runText_.reserve(end - start + 2 + simdjson::SIMDJSON_PADDING);
+    runText_ += '[';
+    runText_.append(in_.Data(start), end - start);
+    runText_ += ']';
+    std::size_t done = 0;
+    std::size_t afterLast = 1;  // in runText_: the token after the last entry read
+    simdjson::ondemand::document doc;
+    simdjson::ondemand::array array;
+    auto code = parser_.iterate(runText_.data(), runText_.size(), runText_.capacity()).get(doc);
+    if (!code) code = doc.get_array().get(array);
+    if (!code) {
+      for (auto element : array) {
+        const char* at = nullptr;
+        // Each entry must begin where its line does, or the lines told the run wrong.
+        if ((code = doc.current_location().get(at))) break;
+        if (byLines && (done >= runStarts_.size() || at != runText_.data() + 1 + runStarts_[done])) {
+          code = simdjson::TAPE_ERROR;
+          break;
+        }
+        simdjson::ondemand::object object;
+        if ((code = element.get_object().get(object))) break;
+        entryOffset_ = base + static_cast<std::size_t>(at - runText_.data()) - 1;
+        if ((code = FillEntry(object, false))) break;
+        File();
+        ++done;
+        if ((code = doc.current_location().get(at))) break;
+        afterLast = static_cast<std::size_t>(at - runText_.data());
+      }
+    }
+    if (!code && afterLast == runText_.size() - 1) return;
+    if (done == 0) {
+      // Nothing of the run was read: all of it again, exactly.
+      in_.Rewind(start);
+      ExactRun();
+      return;
+    }
+    // On from the comma or bracket after the last entry read, as the tree's loop reads it.
+    in_.Rewind(start + afterLast - 1);
+  }
+
+  void ExactRun() {
+    const std::size_t start = in_.Run(runStarts_);
+    const std::uint64_t base = in_.Offset(start);
+    for (std::size_t k = 0; k < runStarts_.size(); ++k) {
+      const std::size_t at = start + runStarts_[k];
+      const std::size_t end = k + 1 < runStarts_.size() ? start + runStarts_[k + 1] : in_.Position();
+      std::size_t len = end - at;
+      while (len > 0 && *in_.Data(at + len - 1) != '}') --len;
+      ParseEntry(in_.Data(at), len, in_.Capacity(at), base + runStarts_[k]);
+      File();
+    }
   }
 
   void CheckName(bool top) const {
@@ -499,8 +739,8 @@ class Reader {
     }
   }
 
+  // The file whose info object is in entry_.
   void File() {
-    ReadEntry();
     CheckName(false);
     Frame& frame = stack_.back();
     if (frame.node == nullptr) return;
@@ -548,7 +788,7 @@ class Reader {
       in_.Skip();
       c = in_.Peek();
       if (c == '{') {
-        File();
+        FileRun();
       } else if (c == '[') {
         in_.Skip();
         OpenDirectory(&stack_.back());
@@ -578,6 +818,8 @@ class Reader {
   std::unordered_set<Key, KeyHash> seen_;
   Entry entry_;
   std::string marked_;
+  std::vector<std::size_t> runStarts_;  // where each entry of a run starts, from the run's start
+  std::string runText_;
   std::uint64_t entryOffset_ = 0;
   std::uint64_t versionOffset_ = 0;
   bool linksCountedOnce_ = false;

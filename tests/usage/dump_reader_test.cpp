@@ -94,6 +94,18 @@ TEST(DumpReader, OwnExportReadsBackAsTheScanOfTheTree) {
     EXPECT_EQ(read->read.rootName, tree.Abs("top"));
     ExpectSameTree(*read->view.root, scanned->Root());
   }
+  // The same dump on one line, and with its entries two to a line, reads the same.
+  std::stringstream text;
+  text << std::ifstream(file, std::ios::binary).rdbuf();
+  std::string oneLine = text.str(), paired = text.str();
+  std::erase(oneLine, '\n');
+  for (std::size_t at = 0, n = 0; (at = paired.find(",\n", at)) != std::string::npos; ++at)
+    if (++n % 2 == 0) paired.erase(at + 1, 1);
+  for (const std::string& variant : {oneLine, paired}) {
+    const auto read = ReadText(tree, variant);
+    ASSERT_EQ(read->read.status, OpStatus::Done) << read->read.error << "\n" << variant;
+    ExpectSameTree(*read->view.root, ScanPath(tree.Abs("top"))->Root());
+  }
 }
 
 TEST(DumpReader, NcduExportReadsBackAsTheScanOfTheTree) {
@@ -216,6 +228,10 @@ TEST(DumpReader, BadDumpsAreRefusedNamingTheByte) {
        "byte 38: \"dsize\" is not a whole number of bytes or a count"},
       {"fractional size", head + "[{\"name\":\"/x\"},{\"name\":\"a\",\"dsize\":1.5}]]",
        "byte 38: \"dsize\" is not a whole number of bytes or a count"},
+      {"bad size late in a run", head + "[{\"name\":\"/x\"},\n{\"name\":\"a\"},\n{\"name\":\"b\"},\n{\"name\":\"c\",\"asize\":-1},\n{\"name\":\"d\"}]]",
+       "byte 67: \"asize\" is not a whole number of bytes or a count"},
+      {"bad JSON late in a run", head + "[{\"name\":\"/x\"},\n{\"name\":\"a\"},\n{\"name\":\"b\"},\n{\"name\":\"c\" 1},\n{\"name\":\"d\"}]]",
+       "byte 67: an entry with text that is not JSON"},
       {"flag not a boolean", head + "[{\"name\":\"/x\"},{\"name\":\"a\",\"hlnkc\":1}]]", "byte 38: \"hlnkc\" is not true or false"},
       {"directory without info", head + "[{\"name\":\"/x\"},[[{\"name\":\"a\"}]]]", "byte 39: expected an info object, found '['"},
       {"string as entry", head + "[{\"name\":\"/x\"},\"a\"]]", "byte 38: expected an entry, found '\"'"},
