@@ -24,6 +24,7 @@ int RunExportCommand(const CommandLine& cl) {
   ExportOptions options;
   options.exclude = rules.Empty() ? nullptr : &rules;
   options.timestamp = std::time(nullptr);
+  options.threads = cl.threads;
 
   OutputFile out(cl.outputFile);
   if (!out.Open()) {

@@ -10,6 +10,14 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <thread>
 #include <vector>
 
 #include "usage/dir_fd.h"
@@ -40,20 +48,52 @@ void AppendNumber(std::string& out, const char* key, std::uint64_t value) {
   out += std::to_string(value);
 }
 
-// A directory on the way down: its listing is read a batch at a time, and the batch's
-// rest waits while a subdirectory is written.
-struct Level {
-  UniqueFd fd;
-  std::vector<char> batch;
-  std::size_t pos = 0;
-  bool ended = false;      // the listing has been read to its end
-  std::string path;        // absolute, ending in "/"
-  std::string info;        // its info object, written before its first entry or at its end
-  bool infoWritten = false;
-  bool readError = false;
-  bool reopen = false;     // set aside: its descriptor is opened again when it is next read
+// What the listing of a directory found, statx included.
+struct Listed {
+  enum Kind : std::uint8_t { File, Dir, OtherMount, ExcludedByRule };
+  Kind kind = File;
+  bool regular = true;
+  std::uint32_t nameAt = 0;  // in the task's names
+  std::uint32_t nameLength = 0;
+  std::uint64_t asize = 0, dsize = 0, ino = 0, nlink = 0;
+  std::shared_ptr<struct Task> child;  // Dir: its own listing
 };
 
+// A directory's descriptor, kept open while its subdirectories still open through it.
+struct OpenDir {
+  OpenDir(int fd, std::atomic<int>& count) : fd(fd), count(count) {}
+  ~OpenDir() {
+    ::close(fd);
+    count.fetch_sub(1, std::memory_order_relaxed);
+  }
+  int fd;
+  std::atomic<int>& count;
+};
+
+// One directory to list. Any thread may list it (a worker ahead of the writer, or the
+// writer itself); the writer alone writes it, in order, once it is Ready.
+struct Task {
+  enum State { Queued, Claimed, Ready };
+  std::string path;  // absolute, ending in "/"
+  std::string name;
+  std::shared_ptr<OpenDir> parent;  // none: opened by path
+  std::uint64_t asize = 0, dsize = 0;
+  std::atomic<int> state{Queued};
+  // Written by the thread that claimed it, read by the writer once Ready.
+  std::vector<Listed> entries;
+  std::string names;
+  bool readError = false;
+  bool complete = false;           // the whole listing is in entries (or has been written)
+  UniqueFd fd;                     // while not complete
+  std::vector<char> batch;         // the rest of the listing read but not yet looked at
+  std::size_t pos = 0;
+  std::shared_ptr<OpenDir> keep;   // its descriptor, lent to its subdirectories
+};
+
+// Lists directories ahead of the writer on worker threads, the first-listed subdirectory
+// first (a stack), and writes them depth first in listing order on the calling thread.
+// Listings waiting to be written are bounded; a directory larger than a listing's share is
+// listed a part at a time.
 class Walk {
  public:
   Walk(OutputFile& out, const ExportOptions& options, ScanControl& control, std::uint64_t mount, bool useMountId)
@@ -61,171 +101,263 @@ class Walk {
     fdBudget_ = DirectoryFdBudget();
   }
 
-  void Run(Level top) {
-    levels_.push_back(std::move(top));
-    while (!levels_.empty() && !control_.Cancelled() && !out_.Failed()) {
-      Level& level = levels_.back();
-      if (level.reopen) {
-        level.reopen = false;
-        level.fd = UniqueFd(OpenDirectoryPath(level.path));
-        if (level.fd.Valid()) ++openFds_;
-        else level.readError = true, level.batch.clear();
+  void Run(std::shared_ptr<Task> top, std::string topInfo, unsigned threads) {
+    std::vector<std::thread> workers;
+    for (unsigned i = 1; i < threads; ++i) {
+      try {
+        workers.emplace_back([this] { Work(); });
+      } catch (const std::exception&) {
+        break;
       }
-      const char* name = nullptr;
-      if (!NextName(level, name)) {
-        Close(level);
-        if (level.fd.Valid() && levels_.size() > 1) --openFds_;
-        levels_.pop_back();
-        continue;
-      }
-      Entry(level, name);
     }
+    top->state = Task::Claimed;
+    List(*top);
+    Write(std::move(top), std::move(topInfo));
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      finished_ = true;
+    }
+    ready_.notify_all();
+    for (std::thread& t : workers) t.join();
   }
 
  private:
-  // The next name of the level's listing, or false at its end.
-  bool NextName(Level& level, const char*& name) {
+  static constexpr std::size_t kListingShare = 16384;         // entries one listing takes at a time
+  static constexpr std::int64_t kWaitingEntries = 1 << 18;   // listed, not yet written
+
+  bool Stopping() const { return control_.Cancelled() || out_.Failed(); }
+
+  void Work() {
     for (;;) {
-      if (level.pos < level.batch.size()) {
-        const auto* entry = reinterpret_cast<const linux_dirent64*>(level.batch.data() + level.pos);
-        level.pos += entry->d_reclen;
-        name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        return true;
+      std::shared_ptr<Task> task;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [&] { return finished_ || (!stack_.empty() && waiting_.load() < kWaitingEntries); });
+        if (finished_) return;
+        task = std::move(stack_.back());
+        stack_.pop_back();
       }
-      if (level.ended || !level.fd.Valid()) return false;
-      level.batch.resize(kBatch);
-      long got;
-      do got = ::syscall(SYS_getdents64, level.fd.Get(), level.batch.data(), level.batch.size());
-      while (got < 0 && errno == EINTR);
-      if (got <= 0) {
-        if (got < 0) level.readError = true;
-        level.ended = true;
-        level.batch.clear();
-        level.batch.shrink_to_fit();
-        return false;
-      }
-      level.batch.resize(static_cast<std::size_t>(got));
-      level.pos = 0;
+      int queued = Task::Queued;
+      if (!task->state.compare_exchange_strong(queued, Task::Claimed)) continue;
+      List(*task);
+      task->state = Task::Ready;
+      ready_.notify_all();
     }
   }
 
-  void WriteInfo(Level& level) {
-    if (level.infoWritten) return;
-    level.infoWritten = true;
-    if (level.readError) {
-      level.info += ",\"read_error\":true";
+  // The listing of task, or its next part; new subdirectories go on the stack.
+  void List(Task& task) {
+    if (!task.fd.Valid() && !task.complete) {
+      task.fd = UniqueFd(task.parent ? OpenDirAt(task.parent->fd, task.name.c_str()) : OpenDirectoryPath(task.path));
+      task.parent.reset();
+      control_.CountEntered();
+      if (!task.fd.Valid()) {
+        task.readError = true;
+        task.complete = true;
+        return;
+      }
+    }
+    std::vector<std::shared_ptr<Task>> children;
+    task.entries.clear();
+    task.names.clear();
+    while (task.entries.size() < kListingShare && !Stopping()) {
+      if (task.pos >= task.batch.size()) {
+        task.batch.resize(kBatch);
+        long got;
+        do got = ::syscall(SYS_getdents64, task.fd.Get(), task.batch.data(), task.batch.size());
+        while (got < 0 && errno == EINTR);
+        task.pos = 0;
+        if (got <= 0) {
+          if (got < 0) task.readError = true;
+          task.batch = {};
+          break;
+        }
+        task.batch.resize(static_cast<std::size_t>(got));
+      }
+      const auto* entry = reinterpret_cast<const linux_dirent64*>(task.batch.data() + task.pos);
+      task.pos += entry->d_reclen;
+      const char* name = entry->d_name;
+      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+      Look(task, name, children);
+    }
+    if (task.batch.empty()) {
+      task.complete = true;
+      task.fd = UniqueFd();
+    }
+    waiting_.fetch_add(static_cast<std::int64_t>(task.entries.size()));
+    // The subdirectories hold the descriptor now: the last to open closes it.
+    task.keep.reset();
+    if (children.empty()) return;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      stack_.insert(stack_.end(), std::make_move_iterator(children.rbegin()), std::make_move_iterator(children.rend()));
+    }
+    ready_.notify_all();
+  }
+
+  void Look(Task& task, const char* name, std::vector<std::shared_ptr<Task>>& children) {
+    Listed listed;
+    listed.nameAt = static_cast<std::uint32_t>(task.names.size());
+    listed.nameLength = static_cast<std::uint32_t>(std::strlen(name));
+    const ExclusionRules* rules = options_.exclude;
+    if (rules != nullptr && rules->Matches(task.path, name)) {
+      listed.kind = Listed::ExcludedByRule;
+    } else {
+      struct statx st;
+      if (::statx(task.fd.Get(), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &st) != 0) {
+        // Gone since the listing is fine; otherwise the folder cannot be searched.
+        if (errno != ENOENT) task.readError = true;
+        return;
+      }
+      listed.asize = st.stx_size;
+      listed.dsize = st.stx_blocks * 512;
+      listed.ino = st.stx_ino;
+      listed.nlink = st.stx_nlink;
+      listed.regular = S_ISREG(st.stx_mode);
+      if (S_ISDIR(st.stx_mode)) {
+        if (useMountId_ ? st.stx_mnt_id != mount_ : makedev(st.stx_dev_major, st.stx_dev_minor) != mount_) {
+          listed.kind = Listed::OtherMount;
+        } else if (rules != nullptr && rules->caches && HoldsCacheTag(task.fd.Get(), name)) {
+          listed.kind = Listed::ExcludedByRule;
+        } else {
+          listed.kind = Listed::Dir;
+          auto child = std::make_shared<Task>();
+          child->path = task.path + name + "/";
+          child->name = name;
+          child->asize = listed.asize;
+          child->dsize = listed.dsize;
+          if (!task.keep) {
+            if (openFds_.fetch_add(1, std::memory_order_relaxed) < fdBudget_) {
+              task.keep = std::make_shared<OpenDir>(::fcntl(task.fd.Get(), F_DUPFD_CLOEXEC, 0), openFds_);
+              if (task.keep->fd < 0) task.keep.reset();
+            } else {
+              openFds_.fetch_sub(1, std::memory_order_relaxed);
+            }
+          }
+          child->parent = task.keep;
+          listed.child = child;
+          children.push_back(std::move(child));
+        }
+      }
+    }
+    task.names += name;
+    task.entries.push_back(std::move(listed));
+  }
+
+  // Waits until task is listed; lists it, or other waiting directories, meanwhile.
+  void Acquire(const std::shared_ptr<Task>& task) {
+    int queued = Task::Queued;
+    if (task->state.compare_exchange_strong(queued, Task::Claimed)) {
+      List(*task);
+      task->state = Task::Ready;
+      return;
+    }
+    while (task->state.load() != Task::Ready) {
+      std::shared_ptr<Task> other;
+      {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (stack_.empty() || waiting_.load() >= kWaitingEntries) {
+          ready_.wait_for(lock, std::chrono::milliseconds(1), [&] { return task->state.load() == Task::Ready; });
+          continue;
+        }
+        other = std::move(stack_.back());
+        stack_.pop_back();
+      }
+      int q = Task::Queued;
+      if (!other->state.compare_exchange_strong(q, Task::Claimed)) continue;
+      List(*other);
+      other->state = Task::Ready;
+      ready_.notify_all();
+    }
+  }
+
+  void Write(std::shared_ptr<Task> top, std::string topInfo) {
+    struct Frame {
+      std::shared_ptr<Task> task;
+      std::size_t next = 0;
+    };
+    std::vector<Frame> frames;
+    WriteInfo(*top, std::move(topInfo));
+    frames.push_back(Frame{std::move(top)});
+    std::string text;
+    while (!frames.empty() && !Stopping()) {
+      Frame& frame = frames.back();
+      Task& task = *frame.task;
+      if (frame.next < task.entries.size()) {
+        const Listed& e = task.entries[frame.next++];
+        const std::string_view name(task.names.data() + e.nameAt, e.nameLength);
+        text.clear();
+        if (e.kind == Listed::Dir) {
+          const std::shared_ptr<Task> child = e.child;
+          Acquire(child);
+          text = ",\n[{\"name\":";
+          AppendDumpString(text, name);
+          if (child->asize > 0) AppendNumber(text, "asize", child->asize);
+          if (child->dsize > 0) AppendNumber(text, "dsize", child->dsize);
+          WriteInfo(*child, std::move(text));
+          frames.push_back(Frame{child});
+          continue;
+        }
+        text = ",\n{\"name\":";
+        AppendDumpString(text, name);
+        if (e.kind == Listed::OtherMount || e.kind == Listed::ExcludedByRule) {
+          if (e.kind == Listed::ExcludedByRule) control_.CountExcluded();
+          text += e.kind == Listed::OtherMount ? ",\"excluded\":\"otherfs\"}" : ",\"excluded\":\"pattern\"}";
+          out_.Write(text);
+          continue;
+        }
+        if (e.asize > 0) AppendNumber(text, "asize", e.asize);
+        if (e.dsize > 0) AppendNumber(text, "dsize", e.dsize);
+        if (e.nlink > 1) {
+          AppendNumber(text, "ino", e.ino);
+          text += ",\"hlnkc\":true";
+          AppendNumber(text, "nlink", e.nlink);
+        }
+        if (!e.regular) text += ",\"notreg\":true";
+        text += '}';
+        out_.Write(text);
+        continue;
+      }
+      Done(task);
+      if (!task.complete) {
+        List(task);  // the directory's next part, listed by the writer itself
+        frame.next = 0;
+        continue;
+      }
+      out_.Write("]");
+      frames.pop_back();
+    }
+  }
+
+  // The entries of task, written: they no longer count as waiting.
+  void Done(Task& task) {
+    waiting_.fetch_sub(static_cast<std::int64_t>(task.entries.size()));
+    task.entries = {};
+    task.names = {};
+    ready_.notify_all();
+  }
+
+  void WriteInfo(Task& task, std::string info) {
+    if (task.readError) {
+      info += ",\"read_error\":true";
       control_.CountUnreadable();
     }
-    level.info += '}';
-    out_.Write(level.info);
-    level.info.clear();
-    level.info.shrink_to_fit();
-  }
-
-  void Close(Level& level) {
-    WriteInfo(level);
-    out_.Write("]");
-  }
-
-  void Excluded(Level& level, const char* name, const char* why) {
-    WriteInfo(level);
-    std::string text = ",\n{\"name\":";
-    AppendDumpString(text, name);
-    text += ",\"excluded\":\"";
-    text += why;
-    text += "\"}";
-    out_.Write(text);
-  }
-
-  void Entry(Level& level, const char* name) {
-    const ExclusionRules* rules = options_.exclude;
-    if (rules != nullptr && rules->Matches(level.path, name)) {
-      control_.CountExcluded();
-      Excluded(level, name, "pattern");
-      return;
-    }
-    struct statx st;
-    if (::statx(level.fd.Get(), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &st) != 0) {
-      // Gone since the listing is fine; otherwise the folder cannot be searched.
-      if (errno != ENOENT) level.readError = true;
-      return;
-    }
-    const std::uint64_t dsize = st.stx_blocks * 512;
-    if (S_ISDIR(st.stx_mode)) {
-      if (useMountId_ ? st.stx_mnt_id != mount_ : makedev(st.stx_dev_major, st.stx_dev_minor) != mount_) {
-        Excluded(level, name, "otherfs");
-        return;
-      }
-      if (rules != nullptr && rules->caches && HoldsCacheTag(level.fd.Get(), name)) {
-        control_.CountExcluded();
-        Excluded(level, name, "pattern");
-        return;
-      }
-      WriteInfo(level);
-      Level child;
-      child.path = level.path + name + "/";
-      child.info = ",\n[{\"name\":";
-      AppendDumpString(child.info, name);
-      if (st.stx_size > 0) AppendNumber(child.info, "asize", st.stx_size);
-      if (dsize > 0) AppendNumber(child.info, "dsize", dsize);
-      control_.CountEntered();
-      child.fd = UniqueFd(OpenDirAt(level.fd.Get(), name));
-      if (!child.fd.Valid()) {
-        child.readError = true;
-        child.ended = true;
-      } else if (++openFds_ > fdBudget_) {
-        // Too deep to keep every level open: the parent's rest is read now and its
-        // descriptor closed, to be opened again by path when the walk comes back.
-        SetAside(level);
-      }
-      levels_.push_back(std::move(child));
-      return;
-    }
-    WriteInfo(level);
-    std::string text = ",\n{\"name\":";
-    AppendDumpString(text, name);
-    if (st.stx_size > 0) AppendNumber(text, "asize", st.stx_size);
-    if (dsize > 0) AppendNumber(text, "dsize", dsize);
-    if (st.stx_nlink > 1) {
-      AppendNumber(text, "ino", st.stx_ino);
-      text += ",\"hlnkc\":true";
-      AppendNumber(text, "nlink", st.stx_nlink);
-    }
-    if (!S_ISREG(st.stx_mode)) text += ",\"notreg\":true";
-    text += '}';
-    out_.Write(text);
-  }
-
-  void SetAside(Level& level) {
-    std::vector<char> rest(level.batch.begin() + static_cast<std::ptrdiff_t>(level.pos), level.batch.end());
-    while (!level.ended) {
-      long got;
-      std::vector<char> more(kBatch);
-      do got = ::syscall(SYS_getdents64, level.fd.Get(), more.data(), more.size());
-      while (got < 0 && errno == EINTR);
-      if (got <= 0) {
-        if (got < 0) level.readError = true;
-        level.ended = true;
-        break;
-      }
-      rest.insert(rest.end(), more.begin(), more.begin() + got);
-    }
-    level.batch = std::move(rest);
-    level.pos = 0;
-    level.fd = UniqueFd();
-    --openFds_;
-    level.reopen = true;
+    info += '}';
+    out_.Write(info);
   }
 
   OutputFile& out_;
   const ExportOptions& options_;
   ScanControl& control_;
-  std::uint64_t mount_;
-  bool useMountId_;
+  const std::uint64_t mount_;
+  const bool useMountId_;
   int fdBudget_ = 256;
-  int openFds_ = 1;
-  std::vector<Level> levels_;
+  std::atomic<int> openFds_{0};
+  std::atomic<std::int64_t> waiting_{0};
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::vector<std::shared_ptr<Task>> stack_;  // guarded by mutex_
+  bool finished_ = false;                     // guarded by mutex_
 };
 
 }  // namespace
@@ -278,13 +410,19 @@ bool ExportTree(const std::string& path, OutputFile& out, const ExportOptions& o
 
   const bool useMountId = (st.stx_mask & STATX_MNT_ID) != 0;
   const std::uint64_t mount = useMountId ? st.stx_mnt_id : makedev(st.stx_dev_major, st.stx_dev_minor);
-  Level level;
-  level.fd = std::move(top);
-  level.path = rootName == "/" ? "/" : rootName + "/";
-  level.info = std::move(head);
+  auto task = std::make_shared<Task>();
+  task->fd = std::move(top);
+  task->path = rootName == "/" ? "/" : rootName + "/";
   control.CountEntered();
-  Walk walk(out, options, control, mount, useMountId);
-  walk.Run(std::move(level));
+  unsigned threads = options.threads;
+  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  try {
+    Walk walk(out, options, control, mount, useMountId);
+    walk.Run(std::move(task), std::move(head), threads);
+  } catch (const std::bad_alloc&) {
+    error = "out of memory";
+    return false;
+  }
   out.Write("]\n");
   return true;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Writes the tree below a directory in ncdu's JSON export format, version 1.2, as it walks:
-// every file and directory in listing order, depth first, on the same mount. Memory holds
-// the directories on the way down, never the tree.
+// every file and directory in listing order, depth first, on the same mount. Workers list
+// directories ahead of the writing; memory holds a bounded number of listed entries and
+// the directories still to write, never the tree.
 
 #include <cstdint>
 #include <ctime>
@@ -16,6 +17,7 @@ namespace sorvane {
 struct ExportOptions {
   const ExclusionRules* exclude = nullptr;
   std::time_t timestamp = 0;  // of the metadata
+  unsigned threads = 0;       // 0: one per core
 };
 
 // A name as a JSON string in the dump's spelling: quotes, backslashes and control bytes
