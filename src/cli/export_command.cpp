@@ -20,9 +20,10 @@ int RunExportCommand(const CommandLine& cl) {
     return 2;
   }
   const std::string path = JoinDrivePath(start.place->driveString, start.place->currentPath);
-  ExclusionRules rules{settings.excludePatterns, settings.excludeCaches};
+  const std::shared_ptr<const ExclusionRules> rules =
+      MakeExclusionRules(settings.excludePatterns, settings.excludeCaches);
   ExportOptions options;
-  options.exclude = rules.Empty() ? nullptr : &rules;
+  options.exclude = rules.get();
   options.timestamp = std::time(nullptr);
   options.threads = cl.threads;
 

@@ -28,6 +28,7 @@ int RunFilesCommand(const CommandLine& cl) {
   ScanOptions options;
   options.apparentSize = settings.apparentSize;
   options.threads = cl.threads;
+  options.exclude = MakeExclusionRules(settings.excludePatterns, settings.excludeCaches);
   ScanControl control;
   std::unique_ptr<FilesJob> job = files.BeginScan(options);
   FilesController::RunScan(*job, control);

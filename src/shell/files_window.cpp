@@ -160,6 +160,7 @@ void FilesWindow::StartPendingScan() {
   options.lowerCase = HasFlag(settings_.labels.flags, kLowerCase);
   options.apparentSize = settings_.apparentSize;
   options.threads = scanThreads_;
+  options.exclude = MakeExclusionRules(settings_.excludePatterns, settings_.excludeCaches);
   std::unique_ptr<FilesJob> job = controller_.BeginScan(options);
   if (!job) return;
   legend_->Clear();

@@ -27,6 +27,11 @@ bool ExclusionRules::Matches(std::string_view dirPath, std::string_view name) co
   return false;
 }
 
+std::shared_ptr<const ExclusionRules> MakeExclusionRules(const std::vector<std::string>& patterns, bool caches) {
+  if (patterns.empty() && !caches) return nullptr;
+  return std::make_shared<const ExclusionRules>(ExclusionRules{patterns, caches});
+}
+
 bool ReadExcludeFile(const std::string& file, std::vector<std::string>& patterns, std::string& error) {
   std::ifstream in(file, std::ios::binary);
   if (!in) {

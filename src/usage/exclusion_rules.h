@@ -2,6 +2,7 @@
 // What a scan leaves out: shell patterns matched against names and paths, as ncdu and du
 // match them, and cache directories marked with a CACHEDIR.TAG.
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,9 @@ struct ExclusionRules {
   // /top/sub/build).
   bool Matches(std::string_view dirPath, std::string_view name) const;
 };
+
+// The rules for these patterns and choice, or none when they leave nothing out.
+std::shared_ptr<const ExclusionRules> MakeExclusionRules(const std::vector<std::string>& patterns, bool caches);
 
 // The patterns of an exclude file: one per line, empty lines skipped. False when the file
 // cannot be read.

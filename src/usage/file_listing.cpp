@@ -56,7 +56,10 @@ constexpr std::uint32_t kNotAFile = 1;
 
 // A record for every name but "." and ".."; names the listing already marks as
 // directories are left out, so they cost no statx. False when the listing failed part-way.
-bool ReadNames(int fd, PendingFiles& pending, bool lowerCase, const ScanControl& control) {
+bool ReadNames(int fd, PendingFiles& pending, const ScanOptions& options, const std::string& dirPath,
+               ScanControl& control) {
+  const bool lowerCase = options.lowerCase;
+  const ExclusionRules* rules = options.exclude.get();
   std::vector<char> buffer(64 * 1024);
   for (;;) {
     long got;
@@ -71,6 +74,10 @@ bool ReadNames(int fd, PendingFiles& pending, bool lowerCase, const ScanControl&
       const char* name = entry->d_name;
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
       if (entry->d_type == DT_DIR) continue;
+      if (rules != nullptr && rules->Matches(dirPath, name)) {
+        control.CountExcluded();
+        continue;
+      }
       pending.nodes.push_back(nullptr);
       DirNode* file = pending.nodes.back() = AllocNode();
       if (lowerCase) {
@@ -141,7 +148,8 @@ std::uint32_t ListFiles(UsageView& view, const std::string& path, const ScanOpti
     return 0;
   }
   PendingFiles pending;
-  bool complete = ReadNames(fd.Get(), pending, options.lowerCase, control);
+  const std::string dirPath = path.empty() || path.back() == '/' ? path : path + "/";
+  bool complete = ReadNames(fd.Get(), pending, options, dirPath, control);
   if (!StatAll(fd.Get(), pending.nodes, options, control)) complete = false;
   if (!complete) control.CountUnreadable();
   if (control.Cancelled()) return 0;

@@ -34,12 +34,7 @@ ScanOptions MainController::CurrentScanOptions() const {
   options.lowerCase = HasFlag(settings_.labels.flags, kLowerCase);
   options.apparentSize = settings_.apparentSize;
   options.threads = threads_;
-  if (!settings_.excludePatterns.empty() || settings_.excludeCaches) {
-    auto rules = std::make_shared<ExclusionRules>();
-    rules->patterns = settings_.excludePatterns;
-    rules->caches = settings_.excludeCaches;
-    options.exclude = std::move(rules);
-  }
+  options.exclude = MakeExclusionRules(settings_.excludePatterns, settings_.excludeCaches);
   return options;
 }
 

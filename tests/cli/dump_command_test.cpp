@@ -219,6 +219,11 @@ TEST(DumpCommand, ExclusionsLeaveOutExactlyWhatTheyName) {
   EXPECT_EQ(listed["src"], src - size("src/main.o"));
   EXPECT_EQ(listed["total"], Listed(plain.out)["total"] - size("build") - size("build/out.bin") - size("src/main.o"));
 
+  // The files of a directory leave out the same.
+  const CommandResult files = RunCapturing(Sorvane() + " --files --exclude '*.o' " + ShellQuote(tree.Abs("top/src")));
+  EXPECT_EQ(files.out, std::to_string(size("src/main.c")) + "\tmain.c\ntotal\t" + std::to_string(size("src/main.c")) + "\n");
+  EXPECT_EQ(files.err, "sorvane: 1 entry was excluded\n");
+
   const CommandResult fromFile = RunCapturing(Sorvane() + " --list --exclude-from " + ShellQuote(tree.Abs("patterns")) + " " + top);
   EXPECT_EQ(fromFile.err, "sorvane: 2 entries were excluded\n");
   listed = Listed(fromFile.out);
