@@ -2,6 +2,7 @@
 // Directory file descriptors: how the scanner reaches directories whatever the length of
 // their paths.
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,26 @@ class UniqueFd {
 
  private:
   int fd_ = -1;
+};
+
+// One record of getdents64's listing.
+struct LinuxDirent64 {
+  unsigned long long d_ino;
+  long long d_off;
+  unsigned short d_reclen;
+  unsigned char d_type;
+  char d_name[];
+};
+
+// A directory's descriptor shared by the subdirectories that still open through it: the
+// last to let go closes it and takes it off count.
+struct SharedDirFd {
+  SharedDirFd(int fd, std::atomic<int>& count) : fd(fd), count(count) {}
+  ~SharedDirFd();
+  SharedDirFd(const SharedDirFd&) = delete;
+  SharedDirFd& operator=(const SharedDirFd&) = delete;
+  int fd;
+  std::atomic<int>& count;
 };
 
 // Opens the directory name inside dirFd for listing, never through a symbolic link.

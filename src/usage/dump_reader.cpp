@@ -412,14 +412,6 @@ const char* ErrorText(simdjson::error_code code) {
   }
 }
 
-void ResetRecord(DirNode& dir) {
-  FreeTree(dir.firstChild);
-  dir.firstChild = dir.lastChild = nullptr;
-  dir.ownBytes = dir.treeBytes = dir.largestBytes = 0;
-  dir.largestName.clear();
-  dir.entryCount = 0;
-}
-
 class Reader {
  public:
   Reader(int fd, UsageView& view, const std::string& place, DumpPart part, const ScanOptions& options,
@@ -440,7 +432,7 @@ class Reader {
       // What was built goes first, so that the message can be made.
       stack_ = {};
       seen_ = {};
-      ResetRecord(*view_.scanDir);
+      EmptyRecord(*view_.scanDir);
       throw BadDump{in_.Offset(), "the dump nests deeper, or holds more, than memory allows"};
     }
   }
@@ -844,13 +836,13 @@ DumpRead ReadDump(int fd, UsageView& view, const std::string& place, DumpPart pa
     result.error = "the dump nests deeper, or holds more, than memory allows";
   }
   if (result.status != OpStatus::Done) {
-    ResetRecord(top);
+    EmptyRecord(top);
     result.count = 0;
     result.excluded = 0;
     return result;
   }
   if (!result.found) {
-    ResetRecord(top);
+    EmptyRecord(top);
     control.CountUnreadable();
     if (part == DumpPart::Tree) top.entryCount = 1;
   }

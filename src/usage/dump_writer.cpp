@@ -33,14 +33,6 @@ constexpr unsigned kStatxMask =
     STATX_TYPE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MNT_ID;
 constexpr std::size_t kBatch = 32 * 1024;
 
-struct linux_dirent64 {
-  ino64_t d_ino;
-  off64_t d_off;
-  unsigned short d_reclen;
-  unsigned char d_type;
-  char d_name[];
-};
-
 void AppendNumber(std::string& out, const char* key, std::uint64_t value) {
   out += ",\"";
   out += key;
@@ -59,24 +51,13 @@ struct Listed {
   std::shared_ptr<struct Task> child;  // Dir: its own listing
 };
 
-// A directory's descriptor, kept open while its subdirectories still open through it.
-struct OpenDir {
-  OpenDir(int fd, std::atomic<int>& count) : fd(fd), count(count) {}
-  ~OpenDir() {
-    ::close(fd);
-    count.fetch_sub(1, std::memory_order_relaxed);
-  }
-  int fd;
-  std::atomic<int>& count;
-};
-
 // One directory to list. Any thread may list it (a worker ahead of the writer, or the
 // writer itself); the writer alone writes it, in order, once it is Ready.
 struct Task {
   enum State { Queued, Claimed, Ready };
   std::string path;  // absolute, ending in "/"
   std::string name;
-  std::shared_ptr<OpenDir> parent;  // none: opened by path
+  std::shared_ptr<SharedDirFd> parent;  // none: opened by path
   std::uint64_t asize = 0, dsize = 0;
   std::atomic<int> state{Queued};
   // Written by the thread that claimed it, read by the writer once Ready.
@@ -87,7 +68,7 @@ struct Task {
   UniqueFd fd;                     // while not complete
   std::vector<char> batch;         // the rest of the listing read but not yet looked at
   std::size_t pos = 0;
-  std::shared_ptr<OpenDir> keep;   // its descriptor, lent to its subdirectories
+  std::shared_ptr<SharedDirFd> keep;   // its descriptor, lent to its subdirectories
 };
 
 // Lists directories ahead of the writer on worker threads, the first-listed subdirectory
@@ -137,12 +118,18 @@ class Walk {
         task = std::move(stack_.back());
         stack_.pop_back();
       }
-      int queued = Task::Queued;
-      if (!task->state.compare_exchange_strong(queued, Task::Claimed)) continue;
-      List(*task);
-      task->state = Task::Ready;
-      ready_.notify_all();
+      ListIfQueued(*task);
     }
+  }
+
+  // Lists task unless another thread has claimed it. True when this thread listed it.
+  bool ListIfQueued(Task& task) {
+    int queued = Task::Queued;
+    if (!task.state.compare_exchange_strong(queued, Task::Claimed)) return false;
+    List(task);
+    task.state = Task::Ready;
+    ready_.notify_all();
+    return true;
   }
 
   // The listing of task, or its next part; new subdirectories go on the stack.
@@ -174,7 +161,7 @@ class Walk {
         }
         task.batch.resize(static_cast<std::size_t>(got));
       }
-      const auto* entry = reinterpret_cast<const linux_dirent64*>(task.batch.data() + task.pos);
+      const auto* entry = reinterpret_cast<const LinuxDirent64*>(task.batch.data() + task.pos);
       task.pos += entry->d_reclen;
       const char* name = entry->d_name;
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
@@ -228,7 +215,7 @@ class Walk {
           child->dsize = listed.dsize;
           if (!task.keep) {
             if (openFds_.fetch_add(1, std::memory_order_relaxed) < fdBudget_) {
-              task.keep = std::make_shared<OpenDir>(::fcntl(task.fd.Get(), F_DUPFD_CLOEXEC, 0), openFds_);
+              task.keep = std::make_shared<SharedDirFd>(::fcntl(task.fd.Get(), F_DUPFD_CLOEXEC, 0), openFds_);
               if (task.keep->fd < 0) task.keep.reset();
             } else {
               openFds_.fetch_sub(1, std::memory_order_relaxed);
@@ -246,12 +233,7 @@ class Walk {
 
   // Waits until task is listed; lists it, or other waiting directories, meanwhile.
   void Acquire(const std::shared_ptr<Task>& task) {
-    int queued = Task::Queued;
-    if (task->state.compare_exchange_strong(queued, Task::Claimed)) {
-      List(*task);
-      task->state = Task::Ready;
-      return;
-    }
+    if (ListIfQueued(*task)) return;
     while (task->state.load() != Task::Ready) {
       std::shared_ptr<Task> other;
       {
@@ -263,11 +245,7 @@ class Walk {
         other = std::move(stack_.back());
         stack_.pop_back();
       }
-      int q = Task::Queued;
-      if (!other->state.compare_exchange_strong(q, Task::Claimed)) continue;
-      List(*other);
-      other->state = Task::Ready;
-      ready_.notify_all();
+      ListIfQueued(*other);
     }
   }
 

@@ -27,4 +27,7 @@ std::vector<std::uint32_t> FastSelectionOrder(std::vector<std::uint64_t> keys);
 // descendants, without recursion (trees can be 100,000 levels deep).
 void FreeTree(DirNode* first);
 
+// Releases dir's children and gives it back its prepared state: no children, zero totals.
+void EmptyRecord(DirNode& dir);
+
 }  // namespace sorvane
