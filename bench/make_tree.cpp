@@ -2,6 +2,8 @@
 //
 //   bench_make_tree tree  DIR   25 x 40 x 20 folders (21,025 in all), 500,000 files of
 //                               0 to 4,000 bytes, 500 hard links and 500 symbolic links
+//   bench_make_tree million DIR  40 x 25 x 25 folders (26,041 in all), 1,000,000 files of
+//                               0 to 4,000 bytes, 1,000 hard links and 1,000 symbolic links
 //   bench_make_tree flat  DIR [COUNT]   one folder of COUNT files (default 200,000)
 //   bench_make_tree chain DIR [DEPTH]   DEPTH nested folders (default 2,000), a file in each
 //   bench_make_tree home  DIR   1,000,000 entries laid out like a home folder: folders of
@@ -47,23 +49,24 @@ int MakeDir(int parent, const std::string& name) {
   return ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-bool MakeTree(int top) {
+// areas x groups x leaves folders of filesPerLeaf files each, and links between them.
+bool MakeTree(int top, int areas, int groups, int leaves, int filesPerLeaf, int links) {
   std::mt19937 rng(42);
   auto size = [&] { return rng() % 4 == 0 ? 0 : 1 + rng() % 4000; };
   std::vector<std::string> someFiles;  // relative paths for links
-  for (int a = 0; a < 25; ++a) {
+  for (int a = 0; a < areas; ++a) {
     const std::string an = "area" + std::to_string(a);
     const int ad = MakeDir(top, an);
     if (ad < 0) return false;
-    for (int b = 0; b < 40; ++b) {
+    for (int b = 0; b < groups; ++b) {
       const std::string bn = "group" + std::to_string(b);
       const int bd = MakeDir(ad, bn);
       if (bd < 0) return false;
-      for (int c = 0; c < 20; ++c) {
+      for (int c = 0; c < leaves; ++c) {
         const std::string cn = "leaf" + std::to_string(c);
         const int cd = MakeDir(bd, cn);
         if (cd < 0) return false;
-        for (int f = 0; f < 25; ++f)
+        for (int f = 0; f < filesPerLeaf; ++f)
           if (!WriteFile(cd, "file" + std::to_string(f) + ".dat", size())) return false;
         if (rng() % 20 == 0) someFiles.push_back(an + "/" + bn + "/" + cn + "/file0.dat");
         ::close(cd);
@@ -72,11 +75,11 @@ bool MakeTree(int top) {
     }
     ::close(ad);
   }
-  for (int i = 0; i < 500; ++i) {
+  for (int i = 0; i < links; ++i) {
     const std::string& target = someFiles[rng() % someFiles.size()];
-    const std::string link = "area" + std::to_string(rng() % 25) + "/link" + std::to_string(i);
+    const std::string link = "area" + std::to_string(rng() % areas) + "/link" + std::to_string(i);
     if (::linkat(top, target.c_str(), top, link.c_str(), 0) != 0) return Fail(link);
-    const std::string sym = "area" + std::to_string(rng() % 25) + "/sym" + std::to_string(i);
+    const std::string sym = "area" + std::to_string(rng() % areas) + "/sym" + std::to_string(i);
     if (::symlinkat(("../" + target).c_str(), top, sym.c_str()) != 0) return Fail(sym);
   }
   return true;
@@ -196,7 +199,7 @@ class HomeMaker {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s tree|flat|chain|home DIR [COUNT]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s tree|million|flat|chain|home DIR [COUNT]\n", argv[0]);
     return 2;
   }
   const std::string kind = argv[1];
@@ -208,7 +211,8 @@ int main(int argc, char** argv) {
   }
   const long count = argc > 3 ? std::atol(argv[3]) : 0;
   bool ok = false;
-  if (kind == "tree") ok = MakeTree(top);
+  if (kind == "tree") ok = MakeTree(top, 25, 40, 20, 25, 500);
+  else if (kind == "million") ok = MakeTree(top, 40, 25, 25, 40, 1000);
   else if (kind == "flat") ok = MakeFlat(top, count > 0 ? count : 200000);
   else if (kind == "chain") ok = MakeChain(top, count > 0 ? count : 2000);
   else if (kind == "home") ok = HomeMaker(top).Make(count > 0 ? count : 1000000);

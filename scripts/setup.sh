@@ -15,6 +15,8 @@ sorvane_packages=(
   poppler-utils
   qt6-svg-dev
   libmount-dev libblkid-dev
+  libsimdjson-dev
+  ncdu gdu
   desktop-file-utils appstream man-db groff-base bash-completion
   dpkg-dev file lintian
   clang libclang-rt-14-dev

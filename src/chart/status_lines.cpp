@@ -48,6 +48,10 @@ std::string FreeSpaceLine(const FreeSpaceInfo& drive, std::uint16_t spaceLabel) 
   }
 }
 
+std::string ExcludedLine(std::uint64_t excluded) {
+  return "Excluded: " + FormatThousands(excluded) + (excluded == 1 ? " entry" : " entries");
+}
+
 std::string TreeSizeLine(std::uint64_t treeBytes, std::uint16_t spaceLabel) {
   // A sum that stopped at the largest count is a lower bound, and says so.
   const std::string head = IsSaturated(treeBytes) ? "Size of tree: >=" : "Size of tree: ";

@@ -44,6 +44,9 @@ std::string FreeSpaceLine(const FreeSpaceInfo& drive, std::uint16_t spaceLabel);
 // "Size of tree: 1.00M" from 1,048,576 bytes up, kilobytes below.
 std::string TreeSizeLine(std::uint64_t treeBytes, std::uint16_t spaceLabel);
 
+// "Excluded: 1 entry", "Excluded: 1,234 entries": what the scan left out.
+std::string ExcludedLine(std::uint64_t excluded);
+
 // Each draws its line with its top left at (x, y).
 void DrawPathLine(Canvas& canvas, int x, int y, std::string_view mountPoint,
                   std::string_view currentPath);

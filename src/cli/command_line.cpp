@@ -10,6 +10,7 @@
 
 #include "cli/listing_line.h"
 #include "settings/line_escape.h"
+#include "usage/exclusion_rules.h"
 
 namespace sorvane {
 namespace {
@@ -64,6 +65,29 @@ std::string Sizes(Parsing& p, const std::string&, const std::string&) {
   return {};
 }
 
+std::string Import(Parsing& p, const std::string& option, const std::string& file) {
+  if (file.empty()) return "sorvane: " + option + " needs a file name";
+  p.cl.importFile = file;
+  return {};
+}
+
+std::string Exclude(Parsing& p, const std::string&, const std::string& pattern) {
+  if (!pattern.empty()) p.cl.excludePatterns.push_back(pattern);
+  return {};
+}
+
+std::string ExcludeFrom(Parsing& p, const std::string& option, const std::string& file) {
+  std::string error;
+  if (!ReadExcludeFile(file, p.cl.excludePatterns, error))
+    return "sorvane: " + option + ": cannot read '" + file + "': " + error;
+  return {};
+}
+
+std::string ExcludeCaches(Parsing& p, const std::string&, const std::string&) {
+  p.cl.excludeCaches = true;
+  return {};
+}
+
 std::string FreeSpace(Parsing& p, const std::string&, const std::string&) {
   p.cl.freeSpace = true;
   return {};
@@ -104,6 +128,13 @@ constexpr std::array kOptions{
     OptionRow{"pdf", "FILE", "write the report as a one-page PDF and exit", ModeWithFile<RunMode::Pdf>},
     OptionRow{"screenshot", "FILE", "render the window after its first scan to a PNG and exit",
               ModeWithFile<RunMode::Screenshot>},
+    OptionRow{"export", "FILE", "write the scan as an ncdu JSON dump (-: standard output)",
+              ModeWithFile<RunMode::Export>},
+    OptionRow{"import", "FILE", "show an ncdu JSON dump (-: standard input), not a disk",
+              Import},
+    OptionRow{"exclude", "PATTERN", "leave out names and paths that match the pattern", Exclude},
+    OptionRow{"exclude-from", "FILE", "leave out what matches a pattern in FILE, one a line", ExcludeFrom},
+    OptionRow{"exclude-caches", nullptr, "leave out directories holding a valid CACHEDIR.TAG", ExcludeCaches},
     OptionRow{"size", "WxH", "with --screenshot: the window's size (default 500x400)", WindowSize},
     OptionRow{"apparent-size", nullptr, "count file sizes instead of the blocks they occupy", Sizes<true>},
     OptionRow{"disk-usage", nullptr, "count the blocks files occupy on disk (the default)", Sizes<false>},
@@ -140,6 +171,7 @@ std::string ParseErrorLine(const QCommandLineParser& parser) {
 std::string UsageText() {
   std::string text =
       "Usage: sorvane [OPTION]... [DIRECTORY]\n"
+      "  or:  sorvane --import FILE [OPTION]...\n"
       "Shows where the space on a disk has gone, as a pie of the directory's entries.\n"
       "\n";
   for (const OptionRow& row : kOptions) {
@@ -181,6 +213,11 @@ ParseResult ParseCommandLine(int argc, char** argv) {
     // No directory is called "": an empty argument is a mistake (an unset variable, as a
     // rule), not a request for the working directory.
     if (p.cl.directory.empty()) return {std::nullopt, "sorvane: cannot open '': No such file or directory"};
+  }
+  if (!p.cl.importFile.empty()) {
+    if (!p.cl.directory.empty())
+      return {std::nullopt, "sorvane: --import shows the dump's own directory: '" + Escaped(p.cl.directory) + "' cannot be given"};
+    if (p.cl.mode == RunMode::Export) return {std::nullopt, "sorvane: --import and --export cannot be combined"};
   }
   return {p.cl, {}};
 }

@@ -3,15 +3,19 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sorvane {
 
-enum class RunMode { Window, List, Files, Report, Pdf, Screenshot, Help, Version };
+enum class RunMode { Window, List, Files, Report, Pdf, Screenshot, Export, Help, Version };
 
 struct CommandLine {
   RunMode mode = RunMode::Window;
   std::string directory;      // empty: the working directory's file system
-  std::string outputFile;     // --pdf FILE, --screenshot FILE
+  std::string outputFile;     // --pdf FILE, --screenshot FILE, --export FILE ("-": standard output)
+  std::string importFile;     // --import FILE ("-": standard input): the tree comes from this dump
+  std::vector<std::string> excludePatterns;  // --exclude, and the lines of --exclude-from files
+  bool excludeCaches = false;                // --exclude-caches
   unsigned threads = 0;       // 0: one per core
   // --apparent-size (true) or --disk-usage (false), over [Scan] ApparentSize for this run.
   std::optional<bool> apparentSize = std::nullopt;

@@ -12,8 +12,16 @@ void ReportUnreadable(std::uint64_t unreadable) {
     std::fprintf(stderr, "sorvane: %llu directories could not be read\n", static_cast<unsigned long long>(unreadable));
 }
 
+void ReportExcluded(std::uint64_t excluded) {
+  if (excluded == 1) std::fprintf(stderr, "sorvane: 1 entry was excluded\n");
+  if (excluded > 1)
+    std::fprintf(stderr, "sorvane: %llu entries were excluded\n", static_cast<unsigned long long>(excluded));
+}
+
 void ApplyCommandLine(const CommandLine& cl, Settings& settings) {
   if (cl.apparentSize) settings.apparentSize = *cl.apparentSize;
+  settings.excludePatterns.insert(settings.excludePatterns.end(), cl.excludePatterns.begin(), cl.excludePatterns.end());
+  if (cl.excludeCaches) settings.excludeCaches = true;
   if (cl.freeSpace) settings.labels.flags |= kFreeSpaceSlice;
 }
 
@@ -26,6 +34,12 @@ Settings CommandSettings(const CommandLine& cl) {
 
 int StartHeadless(MainController& controller, HeadlessPort& port, const CommandLine& cl, DriveSource& drives) {
   controller.SetScanThreads(cl.threads);
+  if (!cl.importFile.empty()) {
+    controller.ShowDump(std::make_shared<DumpSource>(cl.importFile, false));
+    controller.ScanTree();
+    if (port.badDump) return 2;
+    return port.allocFailed ? 1 : -1;
+  }
   const StartResult start = StartDrive(cl.directory, drives);
   if (!start.place) {
     std::fprintf(stderr, "%s\n", start.error.c_str());

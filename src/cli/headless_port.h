@@ -19,11 +19,18 @@ class HeadlessPort : public MainWindowPort {
     std::fprintf(stderr, "%s\n", kAllocErrorText);
     allocFailed = true;
   }
+  void ReportBadDump(const std::string& message) override {
+    std::fprintf(stderr, "sorvane: %s\n", message.c_str());
+    badDump = true;
+  }
   bool allocFailed = false;
+  bool badDump = false;
 };
 
 // One line on stderr when some directories could not be read.
 void ReportUnreadable(std::uint64_t unreadable);
+// One line on stderr when an exclusion left entries out.
+void ReportExcluded(std::uint64_t excluded);
 
 // The command line's choices that outrank the settings: the kind of sizes, the free space.
 void ApplyCommandLine(const CommandLine& commandLine, Settings& settings);
@@ -33,9 +40,9 @@ void ApplyCommandLine(const CommandLine& commandLine, Settings& settings);
 Settings CommandSettings(const CommandLine& commandLine);
 
 // Starts the controller where the window would start (StartDrive on the command line's
-// directory, its thread count) and runs the first rebuild. Returns the exit status to
-// leave with, or -1 to go on: 2 for a bad directory (the error is printed), 1 when memory
-// ran out.
+// directory, or the dump of --import; its thread count) and runs the first rebuild.
+// Returns the exit status to leave with, or -1 to go on: 2 for a bad directory or dump
+// (the error is printed), 1 when memory ran out.
 int StartHeadless(MainController& controller, HeadlessPort& port, const CommandLine& commandLine,
                   DriveSource& drives);
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "cli/command_line.h"
+#include "cli/export_command.h"
 #include "cli/files_command.h"
 #include "cli/list_command.h"
 #include "usage/dir_fd.h"
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
       return RunListCommand(cl);
     case RunMode::Files:
       return RunFilesCommand(cl);
+    case RunMode::Export:
+      return RunExportCommand(cl);
     default:
       return RunGui(argc, argv);
   }

@@ -24,22 +24,28 @@ int RunReportCommand(const CommandLine& cl, int argc, char** argv) {
   if (const int status = StartHeadless(controller, port, cl, drives); status >= 0) return status;
 
   const MainState& state = controller.State();
-  std::string mount = state.driveString;
-  const DriveBox box = FillDriveBox(mount, drives);
   ReportInputs inputs;
   inputs.view = &controller.View();
   inputs.path = ShownText(DisplayPath(state.driveString, state.currentPath), settings.labels);
   inputs.drive.driveString = ShownText(state.driveString, settings.labels);
-  if (box.selected >= 0 && box.items[box.selected].mountPoint == state.driveString)
-    inputs.drive.volumeName = SelectedVolumeName(box.items[box.selected].itemText, state.driveString);
-  const FreeSpace free = GetFreeSpace(state.driveString);
-  inputs.drive.freeBytes = free.freeBytes;
-  inputs.drive.percent = static_cast<int>(free.percent);
+  if (controller.Dump() != nullptr) {
+    inputs.freeSpaceLine = false;
+  } else {
+    std::string mount = state.driveString;
+    const DriveBox box = FillDriveBox(mount, drives);
+    if (box.selected >= 0 && box.items[box.selected].mountPoint == state.driveString)
+      inputs.drive.volumeName = SelectedVolumeName(box.items[box.selected].itemText, state.driveString);
+    const FreeSpace free = GetFreeSpace(state.driveString);
+    inputs.drive.freeBytes = free.freeBytes;
+    inputs.drive.percent = static_cast<int>(free.percent);
+  }
+  inputs.excluded = controller.Control().ExcludedEntries();
   inputs.labels = settings.labels;
   inputs.print = settings.print;
   inputs.time = LocalTimeNow();
 
   ReportUnreadable(controller.Control().UnreadableDirs());
+  ReportExcluded(controller.Control().ExcludedEntries());
 
   if (cl.mode == RunMode::Report) {
     const std::string text = ReportText(inputs);

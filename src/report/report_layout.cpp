@@ -58,8 +58,9 @@ std::vector<std::string> ReportLines(const ReportInputs& inputs) {
   lines.push_back("Sorvane Disk Report at " + DateTimeText(inputs.time));
   lines.emplace_back();
   lines.push_back("Report for Path: " + DisplayText(inputs.path));
-  lines.push_back(FreeSpaceLine(inputs.drive, inputs.labels.spaceLabel));
+  if (inputs.freeSpaceLine) lines.push_back(FreeSpaceLine(inputs.drive, inputs.labels.spaceLabel));
   lines.push_back(TreeSizeLine(shown != nullptr ? shown->treeBytes : 0, inputs.labels.spaceLabel));
+  if (inputs.excluded > 0) lines.push_back(ExcludedLine(inputs.excluded));
   lines.emplace_back();
   lines.emplace_back(fileInTree ? kHeadingWithFile : kHeadingPlain);
   lines.emplace_back(fileInTree ? kUnderlineWithFile : kUnderlinePlain);

@@ -3,6 +3,7 @@
 // tree, then a row per entry of the shown node's order index until the report settings
 // end the list. Built as lines of text first; DrawReport draws them, one call per line.
 
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ struct ReportInputs {
   // The directory on display as the user knows it, e.g. DisplayPath(mount point, path).
   std::string path;
   FreeSpaceInfo drive;
+  bool freeSpaceLine = true;   // false for a dump: its drive's free space is unknown
+  std::uint64_t excluded = 0;  // entries the scan left out, said under the size of the tree
   LabelSettings labels = kDefaultLabelSettings;  // spaceLabel and segmentLabel
   PrintSettings print = kDefaultPrintSettings;
   std::tm time{};  // local time of the heading, e.g. from LocalTimeNow()

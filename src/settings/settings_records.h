@@ -4,6 +4,8 @@
 // never change. Every reader takes the current value at the moment it needs it.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "settings/chart_log_font.h"
 
@@ -76,6 +78,8 @@ struct Settings {
   LabelSettings labels = kDefaultLabelSettings;
   PrintSettings print = kDefaultPrintSettings;
   bool apparentSize = false;  // count file sizes instead of allocated blocks
+  std::vector<std::string> excludePatterns;  // shell patterns a scan leaves out
+  bool excludeCaches = false;                // a scan leaves out directories with a CACHEDIR.TAG
   // A move within the tree already scanned shows it at once; this rescans it behind the
   // display too. Off, moves stay in memory until a Rescan command.
   bool refreshOnMove = true;

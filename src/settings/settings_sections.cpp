@@ -181,8 +181,28 @@ bool WriteWindowPlacement(ProfileStore& store, const WindowPlacement& placement)
   return store.WriteString("Dimensions", "MainWinPos", text);
 }
 
+std::vector<std::string> SplitPatternList(std::string_view value) {
+  std::vector<std::string> patterns;
+  std::string current;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\' && i + 1 < value.size() && value[i + 1] == ';') {
+      current += ';';
+      ++i;
+    } else if (value[i] == ';') {
+      if (!current.empty()) patterns.push_back(std::move(current));
+      current.clear();
+    } else {
+      current += value[i];
+    }
+  }
+  if (!current.empty()) patterns.push_back(std::move(current));
+  return patterns;
+}
+
 void ReadScanSettings(const ProfileStore& store, Settings& settings) {
   settings.apparentSize = store.GetInt("Scan", "ApparentSize", 0) != 0;
+  settings.excludePatterns = SplitPatternList(store.GetString("Scan", "Exclude", "", 1 << 16));
+  settings.excludeCaches = store.GetInt("Scan", "ExcludeCaches", 0) != 0;
   settings.refreshOnMove = store.GetInt("Scan", "RefreshOnMove", 1) != 0;
 }
 

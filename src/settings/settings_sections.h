@@ -38,9 +38,13 @@ WindowPlacement ReadWindowPlacement(const ProfileStore& store, LabelSettings& la
 bool WriteWindowPlacement(ProfileStore& store, const WindowPlacement& placement);
 
 // [Scan] ApparentSize, which files from before it existed lack: then allocated sizes; and
-// RefreshOnMove, on unless the file says 0.
+// RefreshOnMove, on unless the file says 0; Exclude, patterns separated by ";" ("\;" is a
+// semicolon in a pattern); ExcludeCaches, off unless the file says 1.
 void ReadScanSettings(const ProfileStore& store, Settings& settings);
 bool WriteScanSettings(ProfileStore& store, const Settings& settings);
+
+// "a;b\;c" -> {"a", "b;c"}.
+std::vector<std::string> SplitPatternList(std::string_view value);
 
 void FlushSettings(ProfileStore& store);
 

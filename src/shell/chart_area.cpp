@@ -16,6 +16,15 @@
 
 namespace sorvane {
 
+QString TreeSizeToolTip(std::uint64_t unreadable, std::uint64_t excluded) {
+  QStringList lines;
+  if (unreadable == 1) lines << QStringLiteral("1 directory could not be read");
+  if (unreadable > 1) lines << QStringLiteral("%1 directories could not be read").arg(unreadable);
+  if (excluded == 1) lines << QStringLiteral("1 entry was excluded");
+  if (excluded > 1) lines << QStringLiteral("%1 entries were excluded").arg(excluded);
+  return lines.join(QLatin1Char('\n'));
+}
+
 ChartArea::ChartArea(ChartAreaContext context, QWidget* parent) : QWidget(parent), context_(context) {
   setAutoFillBackground(true);
   QPalette white = palette();
@@ -127,12 +136,9 @@ bool ChartArea::event(QEvent* event) {
       }
     }
     const int lineHeight = layout_.freeSpaceLineY - layout_.treeSizeLineY;
-    const std::uint64_t unreadable = controller.Control().UnreadableDirs();
-    if (unreadable > 0 && p.y() >= layout_.treeSizeLineY && p.y() < layout_.treeSizeLineY + lineHeight) {
-      QToolTip::showText(help->globalPos(),
-                         unreadable == 1 ? QStringLiteral("1 directory could not be read")
-                                         : QStringLiteral("%1 directories could not be read").arg(unreadable),
-                         this);
+    const QString tip = TreeSizeToolTip(controller.Control().UnreadableDirs(), controller.Control().ExcludedEntries());
+    if (!tip.isEmpty() && p.y() >= layout_.treeSizeLineY && p.y() < layout_.treeSizeLineY + lineHeight) {
+      QToolTip::showText(help->globalPos(), tip, this);
     } else {
       QToolTip::hideText();
     }

@@ -2,7 +2,9 @@
 // The main window's client area: the drive box and the legend stand on it, and it paints
 // the pie and the three status lines and takes the clicks on the pie.
 
+#include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 
 #include "chart/pie_chart.h"
@@ -22,6 +24,10 @@ struct ChartAreaContext {
   LegendModel* legend = nullptr;
   const DriveBoxWidget* driveBox = nullptr;
 };
+
+// The tree-size line's tool tip: the directories the scan could not read and the entries
+// it left out; empty when there were none.
+QString TreeSizeToolTip(std::uint64_t unreadable, std::uint64_t excluded);
 
 class ChartArea : public QWidget {
  public:

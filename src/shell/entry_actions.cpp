@@ -63,7 +63,8 @@ void OpenEntry(const EntryTarget& target) {
 void CopyEntryPath(const EntryTarget& target) { QGuiApplication::clipboard()->setText(FromBytes(target.path)); }
 
 bool TrashEntry(const EntryTarget& target, MainController& controller, const EntryDialogs& dialogs) {
-  if (target.self || target.entry == nullptr) return false;
+  // A dump describes another machine, or this one long ago: the path is not its entry.
+  if (target.self || target.entry == nullptr || controller.Dump() != nullptr) return false;
   const QString name = FromBytes(target.shownName);
   const std::optional<QString> path = QtPath(target.path);
   if (!path) {
@@ -100,11 +101,12 @@ bool TrashEntry(const EntryTarget& target, MainController& controller, const Ent
 
 void AddEntryActions(QMenu& menu, const EntryTarget& target, MainController& controller,
                      const EntryDialogs& dialogs) {
-  menu.addAction(QStringLiteral("&Open"), [target] { OpenEntry(target); });
+  const bool onDisk = controller.Dump() == nullptr;
+  menu.addAction(QStringLiteral("&Open"), [target] { OpenEntry(target); })->setEnabled(onDisk);
   menu.addAction(QStringLiteral("&Copy Path"), QKeySequence::Copy, [target] { CopyEntryPath(target); });
   QAction* trash = menu.addAction(QStringLiteral("Move to &Trash..."), QKeySequence::Delete,
                                   [target, &controller, dialogs] { TrashEntry(target, controller, dialogs); });
-  trash->setEnabled(!target.self && !controller.DisplayReplaced() && !controller.Rebuilding());
+  trash->setEnabled(onDisk && !target.self && !controller.DisplayReplaced() && !controller.Rebuilding());
 }
 
 }  // namespace sorvane

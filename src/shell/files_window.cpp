@@ -1,6 +1,7 @@
 #include "shell/files_window.h"
 
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -128,8 +129,18 @@ void FilesWindow::SetChartFont(const QFont& font, const LayoutMetrics& metrics) 
   pie_->update();
 }
 
+void FilesWindow::ListDumpDirectory(const std::string& directory, std::shared_ptr<const DumpSource> dump,
+                                    const std::string& place) {
+  controller_.SetDumpDirectory(directory, std::move(dump), place);
+  ShowListing(directory);
+}
+
 void FilesWindow::ListDirectory(const std::string& directory) {
   controller_.SetDirectory(directory);
+  ShowListing(directory);
+}
+
+void FilesWindow::ShowListing(const std::string& directory) {
   directory_->setText(QString::fromUtf8(directory.data(), static_cast<qsizetype>(directory.size())));
   if (runner_->Running()) {
     // The listing in progress is dropped when it arrives; the new one starts then.
@@ -149,6 +160,7 @@ void FilesWindow::StartPendingScan() {
   options.lowerCase = HasFlag(settings_.labels.flags, kLowerCase);
   options.apparentSize = settings_.apparentSize;
   options.threads = scanThreads_;
+  options.exclude = MakeExclusionRules(settings_.excludePatterns, settings_.excludeCaches);
   std::unique_ptr<FilesJob> job = controller_.BeginScan(options);
   if (!job) return;
   legend_->Clear();
@@ -161,6 +173,7 @@ void FilesWindow::StartPendingScan() {
 
 void FilesWindow::ScanFinished(std::unique_ptr<FilesJob> job) {
   progress_.reset();
+  const std::string error = job->dump ? job->dump->FileLabel() + ": " + job->error : std::string();
   const OpStatus status = controller_.FinishScan(std::move(job));
   if (status == OpStatus::Done) {
     ++scansDone_;
@@ -172,6 +185,9 @@ void FilesWindow::ScanFinished(std::unique_ptr<FilesJob> job) {
     pie_->update();
   } else if (status == OpStatus::OutOfMemory && allocFailure_ != nullptr) {
     allocFailure_->ReportAllocFailure();
+  } else if (status == OpStatus::BadInput) {
+    QMessageBox::warning(this, QString::fromUtf8(kProgramName),
+                         QString::fromUtf8(error.data(), static_cast<qsizetype>(error.size())));
   }
   if (controller_.ScanPending()) StartPendingScan();
 }

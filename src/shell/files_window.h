@@ -44,6 +44,9 @@ class FilesWindow : public QDialog {
   // Lists directory (the mount point joined with the Files-window path), dropping a
   // listing in progress.
   void ListDirectory(const std::string& directory);
+  // The directory place of a dump, shown as directory.
+  void ListDumpDirectory(const std::string& directory, std::shared_ptr<const DumpSource> dump,
+                         const std::string& place);
   void SetChartFont(const QFont& font, const LayoutMetrics& metrics);
 
   const FilesController& Controller() const { return controller_; }
@@ -60,6 +63,8 @@ class FilesWindow : public QDialog {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  // Shows directory as the listed one and starts its listing.
+  void ShowListing(const std::string& directory);
   void StartPendingScan();
   void ScanFinished(std::unique_ptr<FilesJob> job);
   void PlaceControls();

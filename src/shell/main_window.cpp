@@ -48,7 +48,8 @@ MainWindow::MainWindow(const MainWindowSetup& setup, Settings& settings)
   metrics_ = ToLayoutMetrics(MeasureChartFont(*chartFont_, this));
   controller_.SetScanThreads(setup.scanThreads);
   scanThreads_ = setup.scanThreads;
-  controller_.SetStartPlace(setup.start.driveString, setup.start.currentPath);
+  dump_ = setup.dump;
+  controller_.SetStartPlace(setup.start.driveString, setup.start.currentPath, dump_);
   runner_ = std::make_unique<RebuildRunner>(controller_.Control(),
                                             [this](std::unique_ptr<RebuildJob> job) { RebuildFinished(std::move(job)); });
 
@@ -95,15 +96,26 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::FillDrives() {
-  std::string requested = controller_.State().driveString;
+  const bool onDump = controller_.Dump() != nullptr;
+  std::string requested = onDump ? std::string() : controller_.State().driveString;
   // A drive the list leaves out (a snap image, a second bind mount) is put in when it is
   // the one on display; one that went away gives way to another, which Rescan Drives adopts.
   driveList_ = FillDriveBox(requested, drives_);
+  if (dump_) {
+    // The dump stands first, as a drive of another machine, with the real drives after it.
+    DriveInfo item;
+    item.mountPoint = dump_->RootName();
+    item.kind = kDriveRemote;
+    item.itemText = dump_->DriveText();
+    driveList_.items.insert(driveList_.items.begin(), item);
+    driveList_.selected = onDump ? 0 : driveList_.selected + (driveList_.selected >= 0 ? 1 : 0);
+  }
   driveBox_->Fill(driveList_);
 }
 
 void MainWindow::UpdateTitle() {
-  const std::string drive = ShownText(controller_.State().driveString, settings_.labels);
+  const std::shared_ptr<DumpSource>& dump = controller_.Dump();
+  const std::string drive = ShownText(dump ? dump->DriveText() : controller_.State().driveString, settings_.labels);
   setWindowTitle(QString::fromUtf8(kTitlePrefix) + QString::fromUtf8(drive.data(), static_cast<qsizetype>(drive.size())));
 }
 
@@ -164,8 +176,18 @@ void MainWindow::SaveWindowPosition() {
 }
 
 void MainWindow::DriveChosen(int index) {
+  if (dump_ && index == 0) {
+    driveList_.selected = 0;
+    if (!controller_.Dump()) {
+      controller_.ShowDump(dump_);
+      UpdateTitle();
+    }
+    return;
+  }
+  const int before = driveList_.selected;
   const std::optional<std::string> mount = SelectDrive(driveList_, index, controller_.State().driveString);
   if (!mount) {
+    driveList_.selected = before;
     driveBox_->setCurrentIndex(driveList_.selected);
     return;
   }
@@ -240,7 +262,10 @@ void MainWindow::OpenFilesWindow() {
     filesWindow_->raise();
     filesWindow_->activateWindow();
   }
-  filesWindow_->ListDirectory(JoinDrivePath(state.driveString, state.filesPath));
+  if (const std::shared_ptr<DumpSource>& dump = controller_.Dump())
+    filesWindow_->ListDumpDirectory(JoinDrivePath(state.driveString, state.filesPath), dump, state.filesPath);
+  else
+    filesWindow_->ListDirectory(JoinDrivePath(state.driveString, state.filesPath));
 }
 
 void MainWindow::OpenProgress() {
@@ -262,6 +287,16 @@ void MainWindow::ReportAllocFailure() {
   }
   QMessageBox box(QMessageBox::Information, QString::fromUtf8(kProgramName), QString::fromUtf8(kAllocErrorText),
                   QMessageBox::Ok);
+  box.exec();
+}
+
+void MainWindow::ReportBadDump(const std::string& message) {
+  if (messagesToStderr_) {
+    std::fprintf(stderr, "sorvane: %s\n", message.c_str());
+    return;
+  }
+  QMessageBox box(QMessageBox::Warning, QString::fromUtf8(kProgramName),
+                  QString::fromUtf8(message.data(), static_cast<qsizetype>(message.size())), QMessageBox::Ok, this);
   box.exec();
 }
 

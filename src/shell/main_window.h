@@ -42,6 +42,7 @@ struct MainWindowSetup {
   ProfileStore* store = nullptr;  // the settings file
   std::optional<bool> apparentSize = std::nullopt;  // the command line's kind of sizes, over the settings file
   bool messagesToStderr = false;  // no one to click a message box away (--screenshot)
+  std::shared_ptr<DumpSource> dump = nullptr;  // --import: shown in place of a drive
 };
 
 class MainWindow : public QMainWindow, public MainWindowPort {
@@ -93,6 +94,7 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   void CloseProgress() override;
   void SetProgressPath(const std::string& path) override;
   void ReportAllocFailure() override;
+  void ReportBadDump(const std::string& message) override;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -132,6 +134,8 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   PrintJob* printJob_ = nullptr;  // a child of the window
   std::unique_ptr<RebuildRunner> runner_;
   DriveBox driveList_;
+  // The dump the window was started on; it stays in the drive box, first, for the run.
+  std::shared_ptr<DumpSource> dump_;
   int driveFieldHeight_ = 0;
   int rebuildsDone_ = 0;
   int rebuildsFailed_ = 0;

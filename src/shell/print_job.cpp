@@ -126,6 +126,8 @@ ReportInputs PrintJob::Inputs() const {
   inputs.path = ShownText(DisplayPath(state.shownDrive, state.shownPath), settings_.labels);
   inputs.drive = DriveOnDisplay(state, driveBox_);
   inputs.drive.driveString = ShownText(inputs.drive.driveString, settings_.labels);
+  inputs.freeSpaceLine = controller_.Dump() == nullptr;
+  inputs.excluded = controller_.Control().ExcludedEntries();
   inputs.labels = settings_.labels;
   inputs.print = settings_.print;
   inputs.time = LocalTimeNow();

@@ -16,7 +16,9 @@
 #include "settings/settings_sections.h"
 #include "shell/app_identity.h"
 #include "shell/main_window.h"
+#include "usage/alloc_node.h"
 #include "usage/drives.h"
+#include "usage/dump_source.h"
 
 namespace sorvane {
 namespace {
@@ -38,6 +40,25 @@ bool NoDisplay() {
 
 namespace {
 
+// The dump of --import, read through once so that a bad one is refused before the window
+// opens (and its root name known for the title); standard input is kept for later reads.
+std::shared_ptr<DumpSource> OpenDump(const std::string& file) {
+  auto dump = std::make_shared<DumpSource>(file, true);
+  UsageView probe;
+  DirNode* root = AllocNode();
+  probe.root = probe.scanDir = root;
+  ScanControl control;
+  const DumpRead read = dump->Read(probe, "/", DumpPart::Files, ScanOptions{}, control);
+  probe.scanDir = nullptr;
+  if (read.status != OpStatus::Done) {
+    std::fprintf(stderr, "sorvane: %s: %s\n", dump->FileLabel().c_str(),
+                 read.status == OpStatus::BadInput ? read.error.c_str() : kAllocErrorText);
+    return nullptr;
+  }
+  dump->SetRootName(read.rootName);
+  return dump;
+}
+
 // Everything a main window lives on, made in the start-up order: the start drive, the
 // saved placement, then the window (whose creation reads the rest of the settings).
 struct WindowRun {
@@ -48,13 +69,21 @@ struct WindowRun {
 
   // Returns an exit status, or -1 when the window is up.
   int Open(const CommandLine& cl, bool usePlacement) {
-    const StartResult start = StartDrive(cl.directory, drives);
+    std::shared_ptr<DumpSource> dump;
+    StartResult start;
+    if (!cl.importFile.empty()) {
+      dump = OpenDump(cl.importFile);
+      if (!dump) return 2;
+      start.place = StartPlace{dump->RootName(), "/"};
+    } else {
+      start = StartDrive(cl.directory, drives);
+    }
     if (!start.place) {
       std::fprintf(stderr, "%s\n", start.error.c_str());
       return 2;
     }
     const WindowPlacement placement = ReadWindowPlacement(store, settings.labels);
-    MainWindowSetup setup{*start.place, cl.threads, &drives, &store, cl.apparentSize, !usePlacement};
+    MainWindowSetup setup{*start.place, cl.threads, &drives, &store, cl.apparentSize, !usePlacement, dump};
     window = std::make_unique<MainWindow>(setup, settings);
     if (usePlacement) {
       const bool position = placement.x != kUseDefaultPosition && placement.y != kUseDefaultPosition;

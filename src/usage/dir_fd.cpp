@@ -28,6 +28,11 @@ UniqueFd::~UniqueFd() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+SharedDirFd::~SharedDirFd() {
+  ::close(fd);
+  count.fetch_sub(1, std::memory_order_relaxed);
+}
+
 int OpenDirAt(int dirFd, const char* name) {
   int fd;
   do fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,17 @@ class UniqueFd {
 
  private:
   int fd_ = -1;
+};
+
+// A directory's descriptor shared by the subdirectories that still open through it: the
+// last to let go closes it and takes it off count.
+struct SharedDirFd {
+  SharedDirFd(int fd, std::atomic<int>& count) : fd(fd), count(count) {}
+  ~SharedDirFd();
+  SharedDirFd(const SharedDirFd&) = delete;
+  SharedDirFd& operator=(const SharedDirFd&) = delete;
+  int fd;
+  std::atomic<int>& count;
 };
 
 // Opens the directory name inside dirFd for listing, never through a symbolic link. An

@@ -48,7 +48,10 @@ constexpr std::uint32_t kNotAFile = 1;
 
 // A record for every name but "." and ".."; names the listing already marks as
 // directories are left out, so they cost no statx. False when the listing failed part-way.
-bool ReadNames(int fd, PendingFiles& pending, bool lowerCase, const ScanControl& control) {
+bool ReadNames(int fd, PendingFiles& pending, const ScanOptions& options, const std::string& dirPath,
+               ScanControl& control) {
+  const bool lowerCase = options.lowerCase;
+  const ExclusionRules* rules = options.exclude.get();
   std::vector<char> buffer(64 * 1024);
   for (;;) {
     const long got = ReadDirEntries(fd, buffer.data(), buffer.size());
@@ -61,6 +64,10 @@ bool ReadNames(int fd, PendingFiles& pending, bool lowerCase, const ScanControl&
       const char* name = entry->d_name;
       if (IsDotOrDotDot(name)) continue;
       if (entry->d_type == DT_DIR) continue;
+      if (rules != nullptr && rules->Matches(dirPath, name)) {
+        control.CountExcluded();
+        continue;
+      }
       pending.nodes.push_back(nullptr);
       DirNode* file = pending.nodes.back() = AllocNode();
       if (lowerCase) {
@@ -131,7 +138,8 @@ std::uint32_t ListFiles(UsageView& view, const std::string& path, const ScanOpti
     return 0;
   }
   PendingFiles pending;
-  bool complete = ReadNames(fd.Get(), pending, options.lowerCase, control);
+  const std::string dirPath = path.empty() || path.back() == '/' ? path : path + "/";
+  bool complete = ReadNames(fd.Get(), pending, options, dirPath, control);
   if (!StatAll(fd.Get(), pending.nodes, options, control)) complete = false;
   if (!complete) control.CountUnreadable();
   if (control.Cancelled()) return 0;
@@ -149,19 +157,18 @@ std::uint32_t ListFiles(UsageView& view, const std::string& path, const ScanOpti
   return count;
 }
 
-OpStatus ScanFiles(UsageView& filesView, const std::string& path, const ScanOptions& options,
-                   ScanControl& control) {
+OpStatus ScanFilesWith(UsageView& filesView, ScanControl& control, const FileLister& list) {
   control.SetStage(kReadingFiles);
   filesView.Clear();
   try {
     DirNode* root = AllocNode();
     root->name = kRootName;
     filesView.root = filesView.self = filesView.shown = filesView.scanDir = root;
-    const std::uint32_t files = ListFiles(filesView, path, options, control);
+    const auto [status, files] = list(filesView);
     filesView.scanDir = nullptr;
-    if (control.Cancelled()) {
+    if (control.Cancelled() || status != OpStatus::Done) {
       filesView.Clear();
-      return OpStatus::Cancelled;
+      return control.Cancelled() ? OpStatus::Cancelled : status;
     }
     root->entryCount = files == 0 ? 0 : files + 1;
     control.SetStage(kSortingFiles);
@@ -174,6 +181,13 @@ OpStatus ScanFiles(UsageView& filesView, const std::string& path, const ScanOpti
     filesView.Clear();
     return OpStatus::OutOfMemory;
   }
+}
+
+OpStatus ScanFiles(UsageView& filesView, const std::string& path, const ScanOptions& options,
+                   ScanControl& control) {
+  return ScanFilesWith(filesView, control, [&](UsageView& view) {
+    return std::pair{OpStatus::Done, ListFiles(view, path, options, control)};
+  });
 }
 
 }  // namespace sorvane

@@ -2,6 +2,8 @@
 // The files of one directory as a flat tree: the data of the Files window.
 
 #include <cstdint>
+#include <functional>
+#include <utility>
 #include <string>
 
 #include "usage/dir_node.h"
@@ -29,5 +31,10 @@ inline constexpr int kSortingFiles = 2;
 // without a self entry. Cancelled and OutOfMemory leave the view empty.
 OpStatus ScanFiles(UsageView& filesView, const std::string& path, const ScanOptions& options,
                    ScanControl& control);
+
+// ScanFiles with another source of files: list appends them to the view's scanDir as
+// ListFiles does and gives its status and their number.
+using FileLister = std::function<std::pair<OpStatus, std::uint32_t>(UsageView& view)>;
+OpStatus ScanFilesWith(UsageView& filesView, ScanControl& control, const FileLister& list);
 
 }  // namespace sorvane

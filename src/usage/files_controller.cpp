@@ -8,6 +8,15 @@ namespace sorvane {
 
 void FilesController::SetDirectory(std::string path) {
   directory_ = std::move(path);
+  dump_.reset();
+  place_.clear();
+  scanPending_ = true;
+}
+
+void FilesController::SetDumpDirectory(std::string path, std::shared_ptr<const DumpSource> dump, std::string place) {
+  directory_ = std::move(path);
+  dump_ = std::move(dump);
+  place_ = std::move(place);
   scanPending_ = true;
 }
 
@@ -19,11 +28,22 @@ std::unique_ptr<FilesJob> FilesController::BeginScan(const ScanOptions& options)
   auto job = std::make_unique<FilesJob>();
   job->path = directory_;
   job->options = options;
+  job->dump = dump_;
+  job->place = place_;
   return job;
 }
 
 void FilesController::RunScan(FilesJob& job, ScanControl& control) {
-  job.status = ScanFiles(job.view, job.path, job.options, control);
+  if (!job.dump) {
+    job.status = ScanFiles(job.view, job.path, job.options, control);
+    return;
+  }
+  job.status = ScanFilesWith(job.view, control, [&job, &control](UsageView& view) {
+    const DumpRead read = job.dump->Read(view, job.place, DumpPart::Files, job.options, control);
+    job.error = read.error;
+    control.CountExcluded(read.excluded);
+    return std::pair{read.status, read.count};
+  });
 }
 
 OpStatus FilesController::FinishScan(std::unique_ptr<FilesJob> job) {

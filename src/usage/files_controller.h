@@ -10,6 +10,7 @@
 #include <string>
 
 #include "usage/dir_node.h"
+#include "usage/dump_source.h"
 #include "usage/scan_control.h"
 #include "usage/scanner.h"
 #include "usage/size_order.h"
@@ -19,6 +20,9 @@ namespace sorvane {
 struct FilesJob {
   std::string path;
   ScanOptions options;
+  std::shared_ptr<const DumpSource> dump;  // files from this dump, at place, not the disk
+  std::string place;
+  std::string error;  // BadInput: what is wrong with the dump
   // Filled by the worker; read by the GUI thread only after the worker has finished.
   UsageView view;
   OpStatus status = OpStatus::Done;
@@ -29,6 +33,8 @@ class FilesController {
   // The directory to list (mount point joined with the Files-window path). The next
   // BeginScan lists it, whatever was listed before.
   void SetDirectory(std::string path);
+  // The directory place ("/" or "/a/b/") of a dump instead; path is what it is shown as.
+  void SetDumpDirectory(std::string path, std::shared_ptr<const DumpSource> dump, std::string place);
   const std::string& Directory() const { return directory_; }
 
   // The files view: empty while a scan runs, after a failed one, and before the first.
@@ -47,6 +53,8 @@ class FilesController {
 
  private:
   std::string directory_;
+  std::shared_ptr<const DumpSource> dump_;
+  std::string place_;
   UsageView view_;
   bool scanPending_ = false;
   bool scanning_ = false;

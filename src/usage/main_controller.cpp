@@ -21,7 +21,9 @@ DirNode* MakeFreeSpaceEntry(std::uint64_t freeBytes) {
 
 std::string MainController::ScanText() const { return JoinDrivePath(state_.driveString, state_.currentPath); }
 
-void MainController::SetStartPlace(const std::string& driveString, const std::string& currentPath) {
+void MainController::SetStartPlace(const std::string& driveString, const std::string& currentPath,
+                                   std::shared_ptr<DumpSource> dump) {
+  dump_ = std::move(dump);
   state_.driveString = driveString;
   state_.currentPath = currentPath;
   state_.refresh = true;
@@ -32,6 +34,7 @@ ScanOptions MainController::CurrentScanOptions() const {
   options.lowerCase = HasFlag(settings_.labels.flags, kLowerCase);
   options.apparentSize = settings_.apparentSize;
   options.threads = threads_;
+  options.exclude = MakeExclusionRules(settings_.excludePatterns, settings_.excludeCaches);
   return options;
 }
 
@@ -42,8 +45,10 @@ std::unique_ptr<RebuildJob> MainController::StartJob(RebuildJob::Kind kind, bool
   job->scanText = ScanText();
   job->mountPoint = state_.driveString;
   job->currentPath = state_.currentPath;
-  job->freeSpaceEntry = HasFlag(settings_.labels.flags, kFreeSpaceSlice) && state_.currentPath == "/";
+  // A dump's free space is that of a disk somewhere else, long ago: it has none.
+  job->freeSpaceEntry = !dump_ && HasFlag(settings_.labels.flags, kFreeSpaceSlice) && state_.currentPath == "/";
   job->options = CurrentScanOptions();
+  job->dump = dump_;
   job->generation = generation_;
   (background ? refreshing_ : rebuilding_) = true;
   userStopped_ = false;
@@ -119,14 +124,23 @@ std::unique_ptr<RebuildJob> MainController::BeginRescanDirectory() {
 }
 
 void MainController::RunRebuild(RebuildJob& job, ScanControl& control) {
-  job.freeSpace = GetFreeSpace(job.mountPoint);
+  if (!job.dump) job.freeSpace = GetFreeSpace(job.mountPoint);
   try {
     DirNode* root = AllocNode();
     job.root = root;
     root->name = kRootName;
     UsageView scratch;  // lends the scanner its cursor; the job keeps the tree
     scratch.scanDir = root;
-    const ScanOutcome outcome = ScanDirectory(scratch, job.scanText, job.options, control);
+    ScanOutcome outcome;
+    if (job.dump) {
+      const DumpRead read = job.dump->Read(scratch, job.currentPath, DumpPart::Tree, job.options, control);
+      outcome = {read.status, read.count};
+      job.error = read.error;
+      job.dumpRoot = read.rootName;
+      control.CountExcluded(read.excluded);
+    } else {
+      outcome = ScanDirectory(scratch, job.scanText, job.options, control);
+    }
     scratch.scanDir = nullptr;
     job.status = outcome.status;
     if (job.status != OpStatus::Done) return;
@@ -184,7 +198,9 @@ void MainController::FinishRebuild(std::unique_ptr<RebuildJob> job) {
   if (job->status == OpStatus::OutOfMemory) {
     port_.ReportAllocFailure();
   }
-  if (job->status != OpStatus::Done && (job->status == OpStatus::OutOfMemory || userStopped_)) {
+  if (job->status == OpStatus::BadInput && job->dump) port_.ReportBadDump(job->dump->FileLabel() + ": " + job->error);
+  if (job->status != OpStatus::Done &&
+      (job->status == OpStatus::OutOfMemory || job->status == OpStatus::BadInput || userStopped_)) {
     // The display stays where it was, and so does the place the next move starts from.
     if (full && state_.view.shown != nullptr) {
       state_.driveString = state_.shownDrive;
@@ -193,12 +209,17 @@ void MainController::FinishRebuild(std::unique_ptr<RebuildJob> job) {
     }
   } else if (job->status == OpStatus::Done && full) {
     state_.freeSpace = job->freeSpace;
-    state_.freeSpaceDrive = job->mountPoint;
+    state_.freeSpaceDrive = job->dump ? std::string() : job->mountPoint;
     UsageView& view = state_.view;
     view.Clear();
     view.root = view.self = view.shown = job->root;
     job->root = nullptr;
-    state_.shownDrive = state_.retainedDrive = job->mountPoint;
+    // A dump read for the first time tells the path it describes, its drive string.
+    if (job->dump && job->mountPoint.empty() && dump_.get() == job->dump.get()) {
+      dump_->SetRootName(job->dumpRoot);
+      if (state_.driveString.empty()) state_.driveString = job->dumpRoot;
+    }
+    state_.shownDrive = state_.retainedDrive = job->mountPoint.empty() ? job->dumpRoot : job->mountPoint;
     state_.shownPath = state_.retainedPath = job->currentPath;
     ++generation_;
     port_.Adopted();
@@ -206,7 +227,7 @@ void MainController::FinishRebuild(std::unique_ptr<RebuildJob> job) {
              job->target == state_.view.shown) {
     // Nothing moved or left the tree since the job began: its subtree is the display's.
     state_.freeSpace = job->freeSpace;
-    state_.freeSpaceDrive = job->mountPoint;
+    state_.freeSpaceDrive = job->dump ? std::string() : job->mountPoint;
     AdoptSubtree(*job);
     ++generation_;
     port_.Adopted();
@@ -275,7 +296,15 @@ void MainController::MarkForRebuild() {
 }
 
 void MainController::ChangeDrive(const std::string& mountPoint) {
+  dump_.reset();
   state_.driveString = mountPoint;
+  state_.currentPath = "/";
+  MarkForRebuild();
+}
+
+void MainController::ShowDump(std::shared_ptr<DumpSource> dump) {
+  dump_ = std::move(dump);
+  state_.driveString = dump_->RootName();
   state_.currentPath = "/";
   MarkForRebuild();
 }

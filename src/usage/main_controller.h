@@ -20,6 +20,7 @@
 #include "usage/alloc_node.h"
 #include "usage/dir_node.h"
 #include "usage/drives.h"
+#include "usage/dump_source.h"
 #include "usage/scan_control.h"
 #include "usage/scanner.h"
 
@@ -35,10 +36,13 @@ class MainWindowPort : public AllocFailureReporter {
   virtual void OpenProgress() = 0;
   virtual void CloseProgress() = 0;
   virtual void SetProgressPath(const std::string& path) = 0;
+  // A dump could not be read: message names the file and the byte where it went wrong.
+  virtual void ReportBadDump(const std::string& message) { (void)message; }
 };
 
 struct MainState {
-  std::string driveString;        // mount point of the drive to show
+  // Mount point of the drive to show; with a dump on display, the path the dump describes.
+  std::string driveString;
   std::string currentPath = "/";  // "/" or "/a/b/", below the drive
   // The place the tree in view describes. A rebuild keeps the previous tree on display
   // until it adopts the new one, so the path line, the size line, the pie and the legend
@@ -72,9 +76,12 @@ struct RebuildJob {
   std::string currentPath;  // below mountPoint: the place the tree will describe
   bool freeSpaceEntry = false;
   ScanOptions options;
+  std::shared_ptr<const DumpSource> dump;  // the tree comes from this dump, not the disk
   // Written by the worker, read by the GUI thread after the worker has finished.
   DirNode* root = nullptr;
   OpStatus status = OpStatus::Done;
+  std::string error;     // BadInput: what is wrong with the dump
+  std::string dumpRoot;  // the path the dump describes
   FreeSpace freeSpace;
 
   RebuildJob() = default;
@@ -99,8 +106,10 @@ class MainController {
   // The directory on display: mount point joined with the current path.
   std::string ScanText() const;
 
-  // Sets the drive at start-up (no rebuild is running yet).
-  void SetStartPlace(const std::string& driveString, const std::string& currentPath);
+  // Sets the drive at start-up (no rebuild is running yet); with a dump, the dump is shown
+  // and driveString is the path it describes.
+  void SetStartPlace(const std::string& driveString, const std::string& currentPath,
+                     std::shared_ptr<DumpSource> dump = nullptr);
 
   void ScanTree();
   void RescanDirectory();
@@ -129,8 +138,13 @@ class MainController {
   // ancestor shrinks by its size, and the display is shown again and refreshed.
   void RemoveEntry(DirNode& entry);
 
-  // A readable drive chosen in the drive box.
+  // A readable drive chosen in the drive box; a dump on display gives way to it.
   void ChangeDrive(const std::string& mountPoint);
+  // Shows a dump in place of a drive, at its top directory. A dump not read before takes
+  // its root name, and with it the drive string, from its first rebuild.
+  void ShowDump(std::shared_ptr<DumpSource> dump);
+  // The dump on display, or null while a drive is.
+  const std::shared_ptr<DumpSource>& Dump() const { return dump_; }
   void RescanDisk();
   // Labelling or font changed: redraw from a fresh rebuild.
   void RequestRefresh();
@@ -153,6 +167,7 @@ class MainController {
   MainState state_;
   ScanControl control_;
   unsigned threads_ = 0;
+  std::shared_ptr<DumpSource> dump_;
   bool rebuilding_ = false;
   bool refreshing_ = false;
   bool fullRescan_ = false;   // the next rebuild scans, even where the retained tree reaches

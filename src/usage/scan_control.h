@@ -24,6 +24,8 @@ class ScanControl {
   }
   // Directories that could not be opened or listed during the scan.
   std::uint64_t UnreadableDirs() const { return unreadable_.load(std::memory_order_relaxed); }
+  // Entries an exclusion left out (uncounted), or that a dump marks as left out.
+  std::uint64_t ExcludedEntries() const { return excluded_.load(std::memory_order_relaxed); }
   std::uint64_t DirsEntered() const { return entered_.load(std::memory_order_relaxed); }
   // Files counted so far and the bytes they hold, as the scan adds them up.
   std::uint64_t FilesCounted() const { return files_.load(std::memory_order_relaxed); }
@@ -35,6 +37,7 @@ class ScanControl {
   void Reset() {
     cancelled_.store(false);
     unreadable_.store(0);
+    excluded_.store(0);
     entered_.store(0);
     stage_.store(0);
     files_.store(0);
@@ -46,6 +49,7 @@ class ScanControl {
 
   // Scanner side.
   void CountUnreadable() { unreadable_.fetch_add(1, std::memory_order_relaxed); }
+  void CountExcluded(std::uint64_t n = 1) { excluded_.fetch_add(n, std::memory_order_relaxed); }
   void CountEntered() { entered_.fetch_add(1, std::memory_order_relaxed); }
   void SetStage(int stage) { stage_.store(stage, std::memory_order_relaxed); }
   // Once per directory listed, for its files.
@@ -67,6 +71,7 @@ class ScanControl {
  private:
   std::atomic<bool> cancelled_{false};
   std::atomic<std::uint64_t> unreadable_{0};
+  std::atomic<std::uint64_t> excluded_{0};
   std::atomic<std::uint64_t> entered_{0};
   std::atomic<int> stage_{0};
   std::atomic<std::uint64_t> files_{0};

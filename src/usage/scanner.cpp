@@ -77,6 +77,7 @@ ScanOutcome ScanDirectory(UsageView& view, const std::string& path, const ScanOp
   setup.rules.useMountId = (st.stx_mask & STATX_MNT_ID) != 0;
   setup.rules.mount = setup.rules.useMountId ? st.stx_mnt_id : makedev(st.stx_dev_major, st.stx_dev_minor);
   setup.rules.apparentSize = options.apparentSize;
+  setup.rules.exclude = options.exclude.get();
   setup.lowerCase = options.lowerCase;
   setup.threads = options.threads != 0 ? options.threads : DefaultScanThreads();
   if (!options.apparentSize) top.ownBytes = AddBytes(top.ownBytes, st.stx_blocks * 512);

@@ -3,9 +3,11 @@
 // fills the view's scanDir record with the result.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "usage/dir_node.h"
+#include "usage/exclusion_rules.h"
 #include "usage/scan_control.h"
 #include "usage/size_order.h"
 
@@ -15,6 +17,7 @@ struct ScanOptions {
   bool lowerCase = false;     // store shown names lowered (the record keeps the real bytes)
   bool apparentSize = false;  // file sizes instead of allocated blocks; directories count 0
   unsigned threads = 0;       // 0: DefaultScanThreads()
+  std::shared_ptr<const ExclusionRules> exclude = nullptr;  // what the scan leaves out; none: nothing
 };
 
 // Workers beyond one per core. On a cold cache most workers wait on the disk, and a disk

@@ -17,7 +17,7 @@ void FolderTally::Clear() {
   subdirs.clear();
   linked.clear();
   unreadable = false;
-  files = fileBytes = 0;
+  files = fileBytes = excluded = 0;
 }
 
 void TallyEntry(FolderTally& tally, int dirFd, const char* name, std::uint32_t listIndex,
@@ -35,6 +35,10 @@ void TallyEntry(FolderTally& tally, int dirFd, const char* name, std::uint32_t l
     if (rules.useMountId ? st.stx_mnt_id != rules.mount
                          : makedev(st.stx_dev_major, st.stx_dev_minor) != rules.mount)
       return;
+    if (rules.exclude != nullptr && rules.exclude->caches && HoldsCacheTag(dirFd, name)) {
+      tally.excluded += 1;
+      return;
+    }
     tally.subdirs.push_back(TalliedSubdir{name, rules.apparentSize ? 0 : blocksBytes});
     return;
   }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "usage/exclusion_rules.h"
+
 #include "usage/scanner_links.h"
 
 namespace sorvane {
@@ -22,6 +24,7 @@ struct EntryRules {
   std::uint64_t mount = 0;   // mount ID, or the device number where statx gives no mount ID
   bool useMountId = true;
   bool apparentSize = false;
+  const ExclusionRules* exclude = nullptr;  // none: nothing is left out
 };
 
 struct TalliedSubdir {
@@ -40,6 +43,7 @@ struct FolderTally {
   bool unreadable = false;                   // an entry that could not be stat'ed
   std::uint64_t files = 0;                   // every entry that is not a folder, for progress
   std::uint64_t fileBytes = 0;               // and their sizes, linked ones included
+  std::uint64_t excluded = 0;                // folders left out for their CACHEDIR.TAG
 
   void Clear();
 };

@@ -249,6 +249,8 @@ class Walk {
     StatBatch* batch = nullptr;
     std::uint32_t listIndex = 0;
     bool listingFailed = false;
+    const ExclusionRules* exclude = rules_.exclude;
+    std::string dirPath;  // built at the first name an exclusion pattern has to see
     for (;;) {
       const long got = ReadDirEntries(dirFd, worker.buffer.data(), worker.buffer.size());
       if (got < 0) {
@@ -262,6 +264,13 @@ class Walk {
         const char* name = entry->d_name;
         if (IsDotOrDotDot(name)) continue;
         if (Stopping()) return;
+        if (exclude != nullptr && !exclude->patterns.empty()) {
+          if (dirPath.empty()) dirPath = PathOf(&dir);
+          if (exclude->Matches(dirPath, name)) {
+            control_.CountExcluded();
+            continue;
+          }
+        }
         if (!split && !(mayShare && listIndex == kSplitAfter)) {
           TallyEntry(tally, dirFd, name, listIndex++, rules_);
           continue;
@@ -348,6 +357,7 @@ class Walk {
   // subdirectory in it and collects them in children.
   void Absorb(DirNode& dir, FolderTally& tally, Settling& settling, std::vector<PendingDir>& children) {
     control_.CountFiles(tally.files, tally.fileBytes);
+    if (tally.excluded > 0) control_.CountExcluded(tally.excluded);
     dir.ownBytes = AddBytes(dir.ownBytes, tally.ownBytes);
     if (tally.largestBytes > dir.largestBytes) {
       dir.largestBytes = tally.largestBytes;

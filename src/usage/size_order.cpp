@@ -150,4 +150,12 @@ void FreeTree(DirNode* first) {
   }
 }
 
+void EmptyRecord(DirNode& dir) {
+  FreeTree(dir.firstChild);
+  dir.firstChild = dir.lastChild = nullptr;
+  dir.ownBytes = dir.treeBytes = dir.largestBytes = 0;
+  dir.largestName.clear();
+  dir.entryCount = 0;
+}
+
 }  // namespace sorvane

@@ -5,7 +5,8 @@
 
 namespace sorvane {
 
-enum class OpStatus { Done, Cancelled, OutOfMemory };
+// BadInput: a dump that could not be read (its reader says why).
+enum class OpStatus { Done, Cancelled, OutOfMemory, BadInput };
 
 // Builds view.shown's order index: with the self entry (main view) entry 0 starts as
 // view.self keyed by shown's ownBytes, followed by entryCount - 1 children keyed by their
@@ -25,5 +26,8 @@ std::vector<std::uint32_t> FastSelectionOrder(std::vector<std::uint64_t> keys);
 // Releases first, every record that follows it in its sibling chain, and all their
 // descendants, without recursion (trees can be 100,000 levels deep).
 void FreeTree(DirNode* first);
+
+// Releases dir's children and gives it back its prepared state: no children, zero totals.
+void EmptyRecord(DirNode& dir);
 
 }  // namespace sorvane

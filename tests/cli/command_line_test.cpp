@@ -127,8 +127,9 @@ TEST(CommandLine, RefusedLinesGiveOneLineNamingTheProblem) {
 TEST(CommandLine, HelpListsEveryOptionOnLinesThatFitATerminal) {
   const std::string help = UsageText();
   for (const char* option : {"--list", "--files", "--free-space", "--report", "--pdf FILE", "--screenshot FILE",
-                             "--size WxH", "--apparent-size", "--disk-usage", "--threads N", "-h, --help",
-                             "--version"})
+                             "--size WxH", "--export FILE", "--import FILE", "--exclude PATTERN",
+                             "--exclude-from FILE", "--exclude-caches", "--apparent-size", "--disk-usage",
+                             "--threads N", "-h, --help", "--version"})
     EXPECT_NE(help.find(std::string("  ") + option + " "), std::string::npos) << option;
   std::size_t start = 0;
   for (std::size_t end; (end = help.find('\n', start)) != std::string::npos; start = end + 1)

@@ -1,0 +1,50 @@
+#include "cli/export_command.h"
+
+#include <cstdio>
+#include <ctime>
+#include <memory>
+
+#include "cli/headless_port.h"
+#include "usage/current_path.h"
+#include "usage/drives.h"
+#include "usage/dump_writer.h"
+
+namespace sorvane {
+
+int RunExportCommand(const CommandLine& cl) {
+  const Settings settings = CommandSettings(cl);
+  SystemDriveSource drives;
+  const StartResult start = StartDrive(cl.directory, drives);
+  if (!start.place) {
+    std::fprintf(stderr, "%s\n", start.error.c_str());
+    return 2;
+  }
+  const std::string path = JoinDrivePath(start.place->driveString, start.place->currentPath);
+  const std::shared_ptr<const ExclusionRules> rules =
+      MakeExclusionRules(settings.excludePatterns, settings.excludeCaches);
+  ExportOptions options;
+  options.exclude = rules.get();
+  options.timestamp = std::time(nullptr);
+  options.threads = cl.threads;
+
+  OutputFile out(cl.outputFile);
+  if (!out.Open()) {
+    std::fprintf(stderr, "sorvane: cannot write '%s': %s\n", cl.outputFile.c_str(), out.Error().c_str());
+    return 2;
+  }
+  ScanControl control;
+  std::string error;
+  if (!ExportTree(path, out, options, control, error)) {
+    std::fprintf(stderr, "sorvane: cannot read '%s': %s\n", path.c_str(), error.c_str());
+    return 2;
+  }
+  if (!out.Commit()) {
+    std::fprintf(stderr, "sorvane: cannot write '%s': %s\n", cl.outputFile.c_str(), out.Error().c_str());
+    return 1;
+  }
+  ReportUnreadable(control.UnreadableDirs());
+  ReportExcluded(control.ExcludedEntries());
+  return 0;
+}
+
+}  // namespace sorvane

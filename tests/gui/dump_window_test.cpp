@@ -1,0 +1,116 @@
+// The main window showing a dump in place of a drive, on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <fstream>
+
+#include "shell/drive_box.h"
+#include "shell/main_window.h"
+#include "support/temp_tree.h"
+#include "usage/dump_writer.h"
+#include "window_waits.h"
+
+namespace sorvane {
+namespace {
+
+using test::WaitForRebuilds;
+
+class DumpWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tree.WriteFile("server/big/inner/a.bin", 3 * 1024 * 1024);
+    tree.WriteFile("server/small/b.bin", 200 * 1024);
+    tree.WriteFile("server/top.bin", 100 * 1024);
+    tree.WriteFile("local/x.bin", 4096);
+    drives.AddDrive(tree.Abs("local"), kDriveFixed, "Data");
+    OutputFile out(tree.Abs("server.json"));
+    ASSERT_TRUE(out.Open());
+    ScanControl control;
+    std::string error;
+    ASSERT_TRUE(ExportTree(tree.Abs("server"), out, ExportOptions{}, control, error)) << error;
+    ASSERT_TRUE(out.Commit());
+    dump = std::make_shared<DumpSource>(tree.Abs("server.json"), false);
+    dump->SetRootName(tree.Abs("server"));
+  }
+
+  std::unique_ptr<MainWindow> Open() {
+    MainWindowSetup setup{{dump->RootName(), "/"}, 2, &drives, &store};
+    setup.dump = dump;
+    setup.messagesToStderr = true;
+    auto window = std::make_unique<MainWindow>(setup, settings);
+    window->resize(700, 500);
+    window->show();
+    WaitForRebuilds(*window, 1);
+    return window;
+  }
+
+  test::TempTree tree;
+  FixtureDriveSource drives;
+  ProfileStore store{tree.Abs("config/sorvane.ini")};
+  Settings settings;
+  std::shared_ptr<DumpSource> dump;
+};
+
+std::string ItemText(MainWindow& window, int row) {
+  return window.DriveCombo()->itemText(row).toStdString();
+}
+
+TEST_F(DumpWindowTest, TheDumpIsTheDriveAndTheRealDrivesStayToGoBackTo) {
+  settings.labels.flags |= kFreeSpaceSlice;
+  auto window = Open();
+  const std::string driveText = tree.Abs("server.json") + ": " + tree.Abs("server");
+  EXPECT_EQ(window->windowTitle().toStdString(), "Sorvane V1.4 " + driveText);
+  ASSERT_EQ(window->DriveCombo()->count(), 2);
+  EXPECT_EQ(window->DriveCombo()->currentIndex(), 0);
+  EXPECT_EQ(ItemText(*window, 0), driveText);
+  EXPECT_EQ(ItemText(*window, 1).rfind(tree.Abs("local"), 0), 0u);
+
+  // No free space: neither the entry nor the line.
+  const MainState& state = window->Controller().State();
+  const DirNode& root = *window->Controller().View().root;
+  for (const DirNode* c = root.firstChild; c != nullptr; c = c->next) EXPECT_FALSE(IsFreeSpaceEntry(*c));
+  EXPECT_NE(state.freeSpaceDrive, state.shownDrive);
+  EXPECT_EQ(state.shownDrive, tree.Abs("server"));
+  EXPECT_EQ(root.treeBytes, std::stoull(test::RunCommand("du -sxB1 " + test::ShellQuote(tree.Abs("server")) + " | cut -f1")));
+
+  // A real drive, then the dump again.
+  window->DriveChosen(1);
+  WaitForRebuilds(*window, 2);
+  EXPECT_EQ(window->Controller().Dump(), nullptr);
+  EXPECT_EQ(state.shownDrive, tree.Abs("local"));
+  EXPECT_EQ(window->windowTitle().toStdString(), "Sorvane V1.4 " + tree.Abs("local"));
+  window->DriveChosen(0);
+  WaitForRebuilds(*window, 3);
+  EXPECT_EQ(window->Controller().Dump(), dump);
+  EXPECT_EQ(state.shownDrive, tree.Abs("server"));
+  EXPECT_EQ(window->windowTitle().toStdString(), "Sorvane V1.4 " + driveText);
+}
+
+TEST_F(DumpWindowTest, MovesComeFromTheDumpAndABadRereadKeepsTheDisplay) {
+  auto window = Open();
+  MainController& controller = window->Controller();
+  // The disk below the dump's path changes; the dump does not.
+  tree.WriteFile("server/big/inner/more.bin", 5 * 1024 * 1024);
+  const DirNode* big = nullptr;
+  for (const DirNode* c = controller.View().root->firstChild; c != nullptr; c = c->next)
+    if (c->name == "big") big = c;
+  ASSERT_NE(big, nullptr);
+  const std::uint64_t bigBytes = big->treeBytes;
+  controller.DescendInto(const_cast<DirNode&>(*big));
+  test::RunEventsUntil([&] { return !controller.State().refresh && !controller.Rebuilding() && !controller.Refreshing(); });
+  EXPECT_EQ(controller.State().shownPath, "/big/");
+  EXPECT_EQ(controller.View().shown->treeBytes, bigBytes);
+
+  // The file is replaced by a bad one: the rescan says so and the display stays.
+  std::ofstream(tree.Abs("server.json"), std::ios::trunc) << "[1,2,{},[{\"name\":\"/x\"},";
+  const int before = window->RebuildsDone();
+  controller.RescanDisk();
+  test::RunEventsUntil([&] { return !controller.State().refresh && !controller.Rebuilding(); });
+  EXPECT_EQ(window->RebuildsDone(), before);
+  EXPECT_EQ(controller.State().shownPath, "/big/");
+  EXPECT_EQ(controller.View().shown->treeBytes, bigBytes);
+  EXPECT_EQ(controller.Dump(), dump);
+}
+
+}  // namespace
+}  // namespace sorvane

@@ -1,0 +1,280 @@
+// Dumps in ncdu's JSON export format: a dump of a tree reads back as the records a scan of
+// that tree gives, whoever wrote it, and a bad dump is refused with the byte that is wrong.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <fstream>
+#include <sstream>
+
+#include "support/temp_tree.h"
+#include "usage/alloc_node.h"
+#include "usage/dump_reader.h"
+#include "usage/dump_writer.h"
+#include "usage/scan_helpers.h"
+
+namespace sorvane::test {
+namespace {
+
+struct ReadView {
+  UsageView view;
+  ScanControl control;
+  DumpRead read;
+};
+
+std::unique_ptr<ReadView> ReadFile(const std::string& file, const std::string& place = "/",
+                                   DumpPart part = DumpPart::Tree, const ScanOptions& options = {}) {
+  auto result = std::make_unique<ReadView>();
+  PrepareRoot(result->view);
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  EXPECT_GE(fd, 0) << file;
+  result->read = ReadDump(fd, result->view, place, part, options, result->control);
+  ::close(fd);
+  if (part == DumpPart::Tree && result->read.status == OpStatus::Done)
+    result->view.root->entryCount = result->read.count + 1;
+  return result;
+}
+
+std::unique_ptr<ReadView> ReadText(const TempTree& tree, const std::string& text, const std::string& place = "/",
+                                   DumpPart part = DumpPart::Tree, const ScanOptions& options = {}) {
+  const std::string file = tree.Abs("dump.json");
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+  return ReadFile(file, place, part, options);
+}
+
+std::string ExportToFile(const std::string& path, const std::string& file, const ExclusionRules* rules = nullptr) {
+  OutputFile out(file);
+  EXPECT_TRUE(out.Open()) << out.Error();
+  ScanControl control;
+  ExportOptions options;
+  options.exclude = rules;
+  options.timestamp = 1700000000;
+  std::string error;
+  EXPECT_TRUE(ExportTree(path, out, options, control, error)) << error;
+  EXPECT_TRUE(out.Commit()) << out.Error();
+  return file;
+}
+
+// Hard links within a folder and across folders (the first in listing order is credited),
+// sparse and empty files, odd names, a symbolic link and a FIFO.
+void BuildFixture(const TempTree& tree) {
+  tree.WriteFile("top/docs/report.txt", 12000);
+  tree.HardLink("top/docs/report.txt", "top/docs/report-copy.txt");
+  tree.HardLink("top/docs/report.txt", "top/backup/report.txt");
+  tree.WriteFile("top/backup/old/archive", 90000);
+  tree.HardLink("top/backup/old/archive", "top/archive-at-top");
+  tree.WriteSparseFile("top/images/disk.img", 1ull << 30);
+  tree.WriteFile("top/images/small.png", 700);
+  tree.WriteFile("top/odd/new\nline", 5000);
+  tree.WriteFile("top/odd/bad\xff\xfename", 9000);
+  tree.WriteFile("top/odd/q\"uo\\te\ttab", 3000);
+  tree.MakeDir("top/odd/dir \"\\\x01\x7f\xc3");
+  tree.WriteFile("top/odd/dir \"\\\x01\x7f\xc3/inside", 2000);
+  tree.WriteFile("top/empty-file", 0);
+  tree.MakeDir("top/empty-dir");
+  tree.Symlink("docs/report.txt", "top/link");
+  ASSERT_EQ(::mkfifo(tree.Abs("top/fifo").c_str(), 0644), 0);
+  tree.SyncFileSystem();
+}
+
+TEST(DumpReader, OwnExportReadsBackAsTheScanOfTheTree) {
+  TempTree tree;
+  BuildFixture(tree);
+  const std::string file = ExportToFile(tree.Abs("top"), tree.Abs("own.json"));
+  for (const bool apparent : {false, true}) {
+    SCOPED_TRACE(apparent ? "apparent sizes" : "allocated sizes");
+    ScanOptions options;
+    options.apparentSize = apparent;
+    const auto scanned = ScanPath(tree.Abs("top"), options);
+    const auto read = ReadFile(file, "/", DumpPart::Tree, options);
+    ASSERT_EQ(read->read.status, OpStatus::Done) << read->read.error;
+    EXPECT_EQ(read->read.rootName, tree.Abs("top"));
+    ExpectSameTree(*read->view.root, scanned->Root());
+  }
+  // The same dump on one line, and with its entries two to a line, reads the same.
+  std::stringstream text;
+  text << std::ifstream(file, std::ios::binary).rdbuf();
+  std::string oneLine = text.str(), paired = text.str();
+  std::erase(oneLine, '\n');
+  for (std::size_t at = 0, n = 0; (at = paired.find(",\n", at)) != std::string::npos; ++at)
+    if (++n % 2 == 0) paired.erase(at + 1, 1);
+  for (const std::string& variant : {oneLine, paired}) {
+    const auto read = ReadText(tree, variant);
+    ASSERT_EQ(read->read.status, OpStatus::Done) << read->read.error << "\n" << variant;
+    ExpectSameTree(*read->view.root, ScanPath(tree.Abs("top"))->Root());
+  }
+}
+
+TEST(DumpReader, NcduExportReadsBackAsTheScanOfTheTree) {
+  TempTree tree;
+  BuildFixture(tree);
+  const std::string file = tree.Abs("ncdu.json");
+  int status = 0;
+  RunCommand("ncdu -0 -x -o " + ShellQuote(file) + " " + ShellQuote(tree.Abs("top")) + " 2>&1", &status);
+  ASSERT_EQ(status, 0);
+  const auto scanned = ScanPath(tree.Abs("top"));
+  const auto read = ReadFile(file);
+  ASSERT_EQ(read->read.status, OpStatus::Done) << read->read.error;
+  ExpectSameTree(*read->view.root, scanned->Root());
+  // Our own dump of the tree is ncdu's, line for line, after the metadata (ncdu ends it
+  // without a newline).
+  std::ifstream ours(ExportToFile(tree.Abs("top"), tree.Abs("own.json"))), theirs(file);
+  std::string ourLine, theirLine;
+  std::getline(ours, ourLine);
+  std::getline(theirs, theirLine);
+  EXPECT_EQ(ourLine.substr(0, 40), "[1,2,{\"progname\":\"sorvane\",\"progver\":\"1.");
+  std::stringstream ourRest, theirRest;
+  ourRest << ours.rdbuf();
+  theirRest << theirs.rdbuf();
+  EXPECT_EQ(ourRest.str(), theirRest.str() + "\n");
+}
+
+TEST(DumpReader, APlaceBelowTheRootReadsAsTheScanOfThatDirectory) {
+  TempTree tree;
+  BuildFixture(tree);
+  const std::string file = ExportToFile(tree.Abs("top"), tree.Abs("own.json"));
+  // The link in backup/ is its inode's first occurrence once docs/ is not part of the read.
+  const auto read = ReadFile(file, "/backup/");
+  ASSERT_EQ(read->read.status, OpStatus::Done) << read->read.error;
+  EXPECT_TRUE(read->read.found);
+  ExpectSameTree(*read->view.root, ScanPath(tree.Abs("top/backup"))->Root());
+
+  const auto missing = ReadFile(file, "/backup/nothing/");
+  EXPECT_EQ(missing->read.status, OpStatus::Done);
+  EXPECT_FALSE(missing->read.found);
+  EXPECT_EQ(missing->view.root->entryCount, 1u);
+  EXPECT_EQ(missing->view.root->firstChild, nullptr);
+}
+
+TEST(DumpReader, FilesOfADirectoryInListingOrderWithTheirSizes) {
+  TempTree tree;
+  BuildFixture(tree);
+  const std::string file = ExportToFile(tree.Abs("top"), tree.Abs("own.json"));
+  const auto read = ReadFile(file, "/odd/", DumpPart::Files);
+  ASSERT_EQ(read->read.status, OpStatus::Done) << read->read.error;
+  std::vector<std::string> expected;
+  for (const std::string& name : ListingOrder(tree.Abs("top/odd"), false))
+    if (name.rfind("dir ", 0) != 0) expected.push_back(name);
+  EXPECT_EQ(ChildNames(*read->view.root), expected);
+  EXPECT_EQ(read->read.count, 3u);
+  for (const DirNode* f = read->view.root->firstChild; f != nullptr; f = f->next)
+    EXPECT_EQ(f->treeBytes, tree.AllocatedBytes("top/odd/" + FsName(*f))) << FsName(*f);
+}
+
+TEST(DumpReader, GduMarksOnlyTheLinksItDidNotCount) {
+  TempTree tree;
+  const auto read = ReadText(tree,
+                             "[1,2,{\"progname\":\"gdu\"},\n[{\"name\":\"/x\"},"
+                             "{\"name\":\"first\",\"asize\":10,\"dsize\":4096},"
+                             "[{\"name\":\"d\"},{\"name\":\"again\",\"asize\":10,\"dsize\":4096,\"ino\":5,\"hlnkc\":true}]]]",
+                             "/", DumpPart::Tree);
+  ASSERT_EQ(read->read.status, OpStatus::Done) << read->read.error;
+  EXPECT_EQ(read->view.root->treeBytes, 4096u);
+  // ncdu marks every link and gives each its inode: the first is counted.
+  const auto ncdu = ReadText(tree,
+                             "[1,2,{\"progname\":\"ncdu\"},\n[{\"name\":\"/x\"},"
+                             "[{\"name\":\"d\"},{\"name\":\"b\",\"dsize\":4096,\"ino\":5,\"hlnkc\":true,\"nlink\":2}],"
+                             "{\"name\":\"a\",\"dsize\":4096,\"ino\":5,\"hlnkc\":true,\"nlink\":2}]]");
+  ASSERT_EQ(ncdu->read.status, OpStatus::Done) << ncdu->read.error;
+  EXPECT_EQ(ncdu->view.root->treeBytes, 4096u);
+  EXPECT_EQ(ncdu->view.root->firstChild->treeBytes, 4096u);
+  EXPECT_EQ(ncdu->view.root->ownBytes, 0u);
+}
+
+TEST(DumpReader, ExcludedAndUnreadableEntriesAreCountedApart) {
+  TempTree tree;
+  const auto read = ReadText(tree,
+                             "[1,2,{},[{\"name\":\"/x\",\"dsize\":4096},"
+                             "{\"name\":\"cache\",\"excluded\":\"pattern\"},"
+                             "{\"name\":\"mnt\",\"excluded\":\"otherfs\"},"
+                             "[{\"name\":\"locked\",\"dsize\":4096,\"read_error\":true}],"
+                             "{\"name\":\"f\",\"dsize\":8192,\"future\":[1,{\"x\":null}]}],\"later\"]");
+  ASSERT_EQ(read->read.status, OpStatus::Done) << read->read.error;
+  EXPECT_EQ(read->read.excluded, 1u);
+  EXPECT_EQ(read->control.UnreadableDirs(), 1u);
+  EXPECT_EQ(read->view.root->treeBytes, 4096u + 4096u + 8192u);
+  EXPECT_EQ(read->view.root->largestName, std::string("f"));
+}
+
+// Each bad dump is refused with its own message at its own byte; nothing of it stays.
+TEST(DumpReader, BadDumpsAreRefusedNamingTheByte) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string error;
+  };
+  const std::string head = "[1,2,{\"progname\":\"x\"},\n";
+  const std::vector<Case> cases = {
+      {"empty file", "", "byte 0: not an ncdu JSON export (it does not begin with '[')"},
+      {"other JSON", "{\"a\":1}", "byte 0: not an ncdu JSON export (it does not begin with '[')"},
+      {"text", "hello", "byte 0: not an ncdu JSON export (it does not begin with '[')"},
+      {"major version 2", "[2,0,{},[{\"name\":\"/\"}]]", "byte 1: export format version 2 is not read (version 1 is)"},
+      {"version not a number", "[\"1\",2,{},[{\"name\":\"/\"}]]", "byte 1: expected a version number, found '\"'"},
+      {"no tree", "[1,2,{}]", "byte 7: expected ',', found ']'"},
+      {"cut in an entry", head + "[{\"name\":\"/x\"},{\"name\":\"a\",\"as", "byte 53: the dump ends in the middle of an entry (is it cut short?)"},
+      {"cut between entries", head + "[{\"name\":\"/x\"},{\"name\":\"a\"}", "byte 50: the dump ends early (is it cut short?)"},
+      {"cut in a directory", head + "[{\"name\":\"/x\"},[{\"name\":\"a\"},", "byte 52: the dump ends early (is it cut short?)"},
+      {"name with NUL", head + "[{\"name\":\"/x\"},{\"name\":\"a\\u0000b\"}]]", "byte 38: a name holds a NUL byte"},
+      {"name with slash", head + "[{\"name\":\"/x\"},{\"name\":\"a/b\"}]]", "byte 38: a name holds '/'"},
+      {"name dot-dot", head + "[{\"name\":\"/x\"},[{\"name\":\"..\"}]]", "byte 39: a name that is '.' or '..'"},
+      {"empty name", head + "[{\"name\":\"/x\"},{\"name\":\"\"}]]", "byte 38: an empty name"},
+      {"no name", head + "[{\"name\":\"/x\"},{\"asize\":1}]]", "byte 38: an entry without a name"},
+      {"negative size", head + "[{\"name\":\"/x\"},{\"name\":\"a\",\"asize\":-5}]]",
+       "byte 38: \"asize\" is not a whole number of bytes or a count"},
+      {"size as text", head + "[{\"name\":\"/x\"},{\"name\":\"a\",\"dsize\":\"12\"}]]",
+       "byte 38: \"dsize\" is not a whole number of bytes or a count"},
+      {"fractional size", head + "[{\"name\":\"/x\"},{\"name\":\"a\",\"dsize\":1.5}]]",
+       "byte 38: \"dsize\" is not a whole number of bytes or a count"},
+      {"bad size late in a run", head + "[{\"name\":\"/x\"},\n{\"name\":\"a\"},\n{\"name\":\"b\"},\n{\"name\":\"c\",\"asize\":-1},\n{\"name\":\"d\"}]]",
+       "byte 67: \"asize\" is not a whole number of bytes or a count"},
+      {"bad JSON late in a run", head + "[{\"name\":\"/x\"},\n{\"name\":\"a\"},\n{\"name\":\"b\"},\n{\"name\":\"c\" 1},\n{\"name\":\"d\"}]]",
+       "byte 67: an entry with text that is not JSON"},
+      {"flag not a boolean", head + "[{\"name\":\"/x\"},{\"name\":\"a\",\"hlnkc\":1}]]", "byte 38: \"hlnkc\" is not true or false"},
+      {"directory without info", head + "[{\"name\":\"/x\"},[[{\"name\":\"a\"}]]]", "byte 39: expected an info object, found '['"},
+      {"string as entry", head + "[{\"name\":\"/x\"},\"a\"]]", "byte 38: expected an entry, found '\"'"},
+      {"bad JSON in an entry", head + "[{\"name\":\"/x\"},{\"name\":\"a\",}]]", "byte 38: an entry with text that is not JSON"},
+      {"raw newline in a name", head + "[{\"name\":\"/x\"},{\"name\":\"a\nb\"}]]",
+       "byte 38: an entry with a control character inside a string"},
+      {"text after the end", head + "[{\"name\":\"/x\"}]] x", "byte 40: text after the end of the dump"},
+  };
+  TempTree tree;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto read = ReadText(tree, c.text);
+    EXPECT_EQ(read->read.status, OpStatus::BadInput);
+    EXPECT_EQ(read->read.error, c.error);
+    EXPECT_EQ(read->view.root->firstChild, nullptr);
+    EXPECT_EQ(read->view.root->treeBytes, 0u);
+  }
+}
+
+TEST(DumpReader, RawBytesInNamesAreKeptAndEscapesAreDecoded) {
+  TempTree tree;
+  const auto read = ReadText(tree,
+                             "[1,2,{},[{\"name\":\"/x\"},[{\"name\":\"caf\xc3\xa9 \xff\xfe\\u00e9\\\"\\\\\\n\"},"
+                             "{\"name\":\"f\\ud83d\\ude00\",\"dsize\":512}]]]");
+  ASSERT_EQ(read->read.status, OpStatus::Done) << read->read.error;
+  const DirNode* dir = read->view.root->firstChild;
+  ASSERT_NE(dir, nullptr);
+  EXPECT_EQ(FsName(*dir), "caf\xc3\xa9 \xff\xfe\xc3\xa9\"\\\n");
+  EXPECT_EQ(dir->largestName, std::string("f\xf0\x9f\x98\x80"));
+}
+
+TEST(DumpReader, ADeepDumpIsReadWithoutRecursion) {
+  TempTree tree;
+  constexpr int kDepth = 100000;
+  std::string text = "[1,2,{},[{\"name\":\"/x\"}";
+  for (int i = 0; i < kDepth; ++i) text += ",[{\"name\":\"d\",\"dsize\":4096}";
+  text += ",{\"name\":\"bottom\",\"dsize\":512}";
+  text.append(kDepth, ']');
+  text += "]]";
+  const auto read = ReadText(tree, text);
+  ASSERT_EQ(read->read.status, OpStatus::Done) << read->read.error;
+  EXPECT_EQ(read->view.root->treeBytes, 4096ull * kDepth + 512);
+}
+
+}  // namespace
+}  // namespace sorvane::test
