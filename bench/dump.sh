@@ -8,37 +8,17 @@
 # Environment:
 #   SORVANE_BENCH_DIR   where the fixture and its dump live; kept for the next run when given
 #                       (default: a new temporary folder, removed at the end)
-#   SORVANE_BUILD_DIR   build Sorvane and the bench programs there instead of build/
 #   BENCH_RUNS          timed runs per command (default 10)
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 RUNS=${BENCH_RUNS:-10}
 
-need=()
-for p in hyperfine ncdu gdu time; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || need+=("$p")
-done
-if [ ${#need[@]} -gt 0 ]; then
-  echo "Installing ${need[*]}" >&2
-  sudo=()
-  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-  "${sudo[@]}" apt-get update -q >&2
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${need[@]}" >&2
-fi
-
-if [ -n "${SORVANE_BUILD_DIR:-}" ]; then
-  BUILD=$SORVANE_BUILD_DIR
-  [ -f "$BUILD/CMakeCache.txt" ] || cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
-  cmake --build "$BUILD" -j"$(nproc)" --target sorvane bench_make_tree >&2
-else
-  # shellcheck source=../scripts/setup.sh
-  source "$ROOT/scripts/setup.sh"
-  BUILD=$SORVANE_BUILD
-fi
-SORVANE=$BUILD/sorvane
-MAKE=$BUILD/bench_make_tree
-for b in "$SORVANE" "$MAKE"; do [ -x "$b" ] || { echo "bench: missing $b" >&2; exit 1; }; done
+# shellcheck source=../scripts/setup.sh
+source "$ROOT/scripts/setup.sh"  # builds, and installs ncdu and gdu with the rest
+sorvane_install_missing -- hyperfine time
+SORVANE=$SORVANE_BUILD/sorvane
+MAKE=$SORVANE_BUILD/bench_make_tree
 
 RESULTS=$(mktemp -d "${TMPDIR:-/tmp}/sorvane-dump-results.XXXXXX")
 if [ -n "${SORVANE_BENCH_DIR:-}" ]; then
