@@ -1,388 +1,21 @@
 #include "usage/dump_reader.h"
 
 #include <simdjson.h>
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 #include <new>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "usage/alloc_node.h"
+#include "usage/dump_input.h"
 #include "usage/lower_case.h"
+#include "usage/raw_name_marks.h"
 
 namespace sorvane {
 namespace {
 
 using simdjson::ondemand::parser;
-
-constexpr std::size_t kBlock = 1 << 20;
-constexpr std::size_t kLargestEntry = 64u << 20;
-constexpr std::size_t kRunBytes = 256 * 1024;
-
-// The first '"' in [p, end), or null. Strings in a dump are short: sixteen bytes at a time
-// inline beat a call to memchr. The buffer's padding makes reading past end safe.
-inline const char* FindQuote(const char* p, const char* end) {
-#ifdef __SSE2__
-  const __m128i quote = _mm_set1_epi8('"');
-  for (; p < end; p += 16) {
-    const int mask = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), quote));
-    if (mask != 0) {
-      const char* found = p + __builtin_ctz(static_cast<unsigned>(mask));
-      return found < end ? found : nullptr;
-    }
-  }
-  return nullptr;
-#else
-  return static_cast<const char*>(std::memchr(p, '"', static_cast<std::size_t>(end - p)));
-#endif
-}
-
-// What stops a read: the message names the byte where the dump went wrong.
-struct BadDump {
-  std::uint64_t offset;
-  std::string what;
-};
-
-struct Cancelled {};
-
-// The dump's bytes, read block by block. An entry being cut out of the stream stays whole
-// in the buffer (from keep on), with simdjson's padding readable after the bytes read.
-class Input {
- public:
-  Input(int fd, const ScanControl& control) : fd_(fd), control_(control), buf_(kBlock + simdjson::SIMDJSON_PADDING) {}
-
-  std::uint64_t Offset(std::size_t i) const { return base_ + i; }
-  std::uint64_t Offset() const { return base_ + pos_; }
-
-  // The next byte that is not white space, left unread; -1 at the end of the file.
-  int Peek() {
-    for (;;) {
-      while (pos_ < len_) {
-        const char c = buf_[pos_];
-        if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return static_cast<unsigned char>(c);
-        ++pos_;
-      }
-      keep_ = pos_;
-      if (!Fill()) return -1;
-    }
-  }
-
-  void Skip() { ++pos_; }
-
-  // The object or array at pos_, whole: where it starts in the buffer and its length.
-  // Strings are skipped as JSON spells them; what is inside is left to simdjson.
-  std::pair<std::size_t, std::size_t> Compound(bool keepFromHere = true) {
-    if (keepFromHere) keep_ = pos_;
-    const std::size_t opening = pos_ - keep_;  // where it starts, from keep_, which a refill moves
-    std::size_t i = pos_;
-    int depth = 0;
-    bool inString = false;
-    for (;;) {
-      if (i >= len_) {
-        const std::size_t from = i - keep_;
-        if (!Fill()) throw BadDump{Offset(len_), "the dump ends in the middle of an entry (is it cut short?)"};
-        i = keep_ + from;
-        continue;
-      }
-      if (inString) {
-        // Names are most of a dump: the closing quote is searched for, not walked to.
-        const char* quote = FindQuote(buf_.data() + i, buf_.data() + len_);
-        if (quote == nullptr) {
-          i = len_;
-          continue;
-        }
-        std::size_t q = static_cast<std::size_t>(quote - buf_.data());
-        std::size_t slashes = 0;
-        while (q - slashes > keep_ && buf_[q - slashes - 1] == '\\') ++slashes;
-        i = q + 1;
-        if (slashes % 2 == 0) inString = false;
-        continue;
-      }
-      const char c = buf_[i++];
-      if (c == '"') {
-        inString = true;
-      } else if (c == '{' || c == '[') {
-        ++depth;
-      } else if (c == '}' || c == ']') {
-        if (--depth == 0) break;
-      }
-    }
-    const std::size_t start = keep_ + opening;
-    pos_ = i;
-    return {start, i - start};
-  }
-
-  // Info objects separated by commas, from pos_ up to the first thing that is not one
-  // (left unread, with the comma before it) or a run of 256 KiB. Returns where the run
-  // starts; starts gets each object's start, from there.
-  std::size_t Run(std::vector<std::size_t>& starts) {
-    starts.clear();
-    keep_ = pos_;
-    for (;;) {
-      starts.push_back(pos_ - keep_);
-      Compound(false);
-      const std::size_t end = pos_;
-      if (end - keep_ >= kRunBytes) break;
-      // A comma and the next object's brace, blanks allowed around the comma.
-      std::size_t i = pos_;
-      auto next = [&]() -> int {
-        for (;;) {
-          while (i < len_) {
-            const char c = buf_[i];
-            if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return static_cast<unsigned char>(c);
-            ++i;
-          }
-          const std::size_t from = i - keep_;
-          if (!Fill()) return -1;
-          i = keep_ + from;
-        }
-      };
-      const std::size_t relEnd = end - keep_;
-      if (next() != ',') {
-        pos_ = keep_ + relEnd;
-        break;
-      }
-      ++i;
-      if (next() != '{') {
-        pos_ = keep_ + relEnd;
-        break;
-      }
-      pos_ = i;
-    }
-    return keep_;
-  }
-
-  // Run, by lines: an entry on a line of its own ends at the line's last '}', since a raw
-  // newline is never inside a JSON string. What that finds is only taken when simdjson
-  // reads the run as an array of objects; Run is the exact way. False, with nothing read,
-  // when the object at pos_ does not end its line within 64 KiB.
-  bool EndLineRun(const std::vector<std::size_t>& starts, std::size_t& start) {
-    if (starts.empty()) {
-      pos_ = keep_;
-      return false;
-    }
-    // The lines so far make the run; it ends at the comma before this line.
-    std::size_t q = pos_;
-    while (q > keep_ && buf_[q - 1] != ',') --q;
-    pos_ = q - 1;
-    start = keep_;
-    return true;
-  }
-
-  bool LineRun(std::vector<std::size_t>& starts, std::size_t& start) {
-    starts.clear();
-    keep_ = pos_;
-    for (;;) {
-      std::size_t nl;
-      for (;;) {
-        const char* found = static_cast<const char*>(std::memchr(buf_.data() + pos_, '\n', len_ - pos_));
-        if (found != nullptr) {
-          nl = static_cast<std::size_t>(found - buf_.data());
-          break;
-        }
-        if (len_ - keep_ > kRunBytes + 64 * 1024) return EndLineRun(starts, start);
-        const std::size_t from = pos_ - keep_;
-        if (!Fill()) return EndLineRun(starts, start);
-        pos_ = keep_ + from;
-      }
-      if (nl - pos_ > 64 * 1024) return EndLineRun(starts, start);
-      std::size_t q = nl;
-      auto back = [&] {
-        while (q > pos_ && (buf_[q - 1] == ' ' || buf_[q - 1] == '\r' || buf_[q - 1] == '\t')) --q;
-      };
-      back();
-      const bool comma = q > pos_ && buf_[q - 1] == ',';
-      if (comma) --q;
-      back();
-      bool closes = false;
-      while (q > pos_ && buf_[q - 1] == ']') {
-        closes = true;
-        --q;
-        back();
-      }
-      if (q == pos_ || buf_[q - 1] != '}') return EndLineRun(starts, start);
-      starts.push_back(pos_ - keep_);
-      if (closes || !comma || q - keep_ >= kRunBytes) {
-        pos_ = q;
-        break;
-      }
-      // The next line goes on with another file, or ends the run at the comma.
-      std::size_t next = nl + 1;
-      int c = -1;
-      for (;;) {
-        while (next < len_ && (buf_[next] == ' ' || buf_[next] == '\n' || buf_[next] == '\r' || buf_[next] == '\t'))
-          ++next;
-        if (next < len_) {
-          c = static_cast<unsigned char>(buf_[next]);
-          break;
-        }
-        const std::size_t fromQ = q - keep_, fromPos = pos_ - keep_, fromNext = next - keep_;
-        if (!Fill()) break;
-        q = keep_ + fromQ;
-        pos_ = keep_ + fromPos;
-        next = keep_ + fromNext;
-      }
-      if (c != '{') {
-        pos_ = q;  // before the comma
-        break;
-      }
-      pos_ = next;
-    }
-    start = keep_;
-    return true;
-  }
-
-  std::size_t Position() const { return pos_; }
-  // Back to an earlier place of the run being read, which the buffer still holds.
-  void Rewind(std::size_t index) { pos_ = index; }
-
-  // A number, true, false or null: the bytes up to the next delimiter.
-  std::pair<std::size_t, std::size_t> Scalar() {
-    keep_ = pos_;
-    std::size_t i = pos_;
-    for (;;) {
-      if (i >= len_) {
-        const std::size_t from = i - keep_;
-        if (!Fill()) break;
-        i = keep_ + from;
-        continue;
-      }
-      const char c = buf_[i];
-      if (c == ',' || c == ']' || c == '}' || c == ' ' || c == '\n' || c == '\r' || c == '\t') break;
-      ++i;
-    }
-    const std::size_t start = keep_;
-    pos_ = i;
-    return {start, i - start};
-  }
-
-  const char* Data(std::size_t i) const { return buf_.data() + i; }
-  std::size_t Capacity(std::size_t i) const { return buf_.size() - i; }
-
- private:
-  // Moves the bytes from keep_ on to the front and reads more after them.
-  bool Fill() {
-    if (control_.Cancelled()) throw Cancelled{};
-    const std::size_t kept = len_ - keep_;
-    if (keep_ > 0) {
-      std::memmove(buf_.data(), buf_.data() + keep_, kept);
-      base_ += keep_;
-      pos_ -= keep_;
-      len_ = kept;
-      keep_ = 0;
-    }
-    if (buf_.size() - simdjson::SIMDJSON_PADDING - len_ < kBlock / 2) {
-      if (buf_.size() > kLargestEntry) throw BadDump{base_, "an entry longer than 64 MiB"};
-      buf_.resize(buf_.size() * 2);
-    }
-    const std::size_t room = buf_.size() - simdjson::SIMDJSON_PADDING - len_;
-    ssize_t got;
-    for (;;) {
-      got = stream_ ? ::read(fd_, buf_.data() + len_, room)
-                    : ::pread(fd_, buf_.data() + len_, room, static_cast<off_t>(base_ + len_));
-      if (got < 0 && errno == ESPIPE && !stream_) {
-        stream_ = true;  // a pipe: read in order, as pread would have
-        continue;
-      }
-      if (got >= 0 || errno != EINTR) break;
-    }
-    if (got < 0) throw BadDump{base_ + len_, std::string("cannot read the dump: ") + std::strerror(errno)};
-    len_ += static_cast<std::size_t>(got);
-    return got > 0;
-  }
-
-  int fd_;
-  const ScanControl& control_;
-  std::vector<char> buf_;
-  std::uint64_t base_ = 0;  // file offset of buf_[0]
-  std::size_t pos_ = 0;
-  std::size_t len_ = 0;
-  std::size_t keep_ = 0;
-  bool stream_ = false;
-};
-
-// The length of the valid UTF-8 sequence at p (at most n bytes), or 0.
-std::size_t Utf8Length(const unsigned char* p, std::size_t n) {
-  const unsigned char c = p[0];
-  std::size_t len;
-  std::uint32_t cp;
-  if (c < 0x80) return 1;
-  if (c >= 0xc2 && c <= 0xdf) len = 2, cp = c & 0x1f;
-  else if (c >= 0xe0 && c <= 0xef) len = 3, cp = c & 0x0f;
-  else if (c >= 0xf0 && c <= 0xf4) len = 4, cp = c & 0x07;
-  else return 0;
-  if (n < len) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    if ((p[k] & 0xc0) != 0x80) return 0;
-    cp = (cp << 6) | (p[k] & 0x3f);
-  }
-  if ((len == 3 && (cp < 0x800 || (cp >= 0xd800 && cp <= 0xdfff))) || (len == 4 && (cp < 0x10000 || cp > 0x10ffff)))
-    return 0;
-  return len;
-}
-
-// Exporters write names as the file system gives them, bytes that are no UTF-8 included,
-// which no JSON parser takes. Inside strings each such byte becomes "\u0000" and the
-// byte as a code point, which Unmark turns back; a real "\u0000" is refused, so the
-// pair can mean nothing else.
-std::string MarkRawBytes(const char* data, std::size_t n, std::uint64_t offset) {
-  std::string out;
-  out.reserve(n + 64);
-  const auto* p = reinterpret_cast<const unsigned char*>(data);
-  bool inString = false;
-  for (std::size_t i = 0; i < n;) {
-    const unsigned char c = p[i];
-    if (!inString) {
-      if (c == '"') inString = true;
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    if (c == '"') {
-      inString = false;
-      out += '"';
-      ++i;
-    } else if (c == '\\') {
-      if (i + 5 < n && p[i + 1] == 'u' && p[i + 2] == '0' && p[i + 3] == '0' && p[i + 4] == '0' && p[i + 5] == '0')
-        throw BadDump{offset + i, "a string holds a NUL byte"};
-      out.append(data + i, std::min<std::size_t>(2, n - i));
-      i += 2;
-    } else if (const std::size_t len = Utf8Length(p + i, n - i); len > 0) {
-      out.append(data + i, len);
-      i += len;
-    } else {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\u0000\\u00";
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-      ++i;
-    }
-  }
-  return out;
-}
-
-// The bytes a marked string stands for.
-std::string Unmark(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\0' && i + 2 < text.size()) {
-      const auto lead = static_cast<unsigned char>(text[i + 1]);
-      const auto tail = static_cast<unsigned char>(text[i + 2]);
-      out += static_cast<char>(((lead & 0x03) << 6) | (tail & 0x3f));
-      i += 2;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
 
 enum class Excluded { No, ByRule, OtherMount };
 
@@ -433,23 +66,23 @@ class Reader {
       stack_ = {};
       seen_ = {};
       EmptyRecord(*view_.scanDir);
-      throw BadDump{in_.Offset(), "the dump nests deeper, or holds more, than memory allows"};
+      throw DumpFault{in_.Offset(), "the dump nests deeper, or holds more, than memory allows"};
     }
   }
 
  private:
   void Read() {
-    if (in_.Peek() != '[') throw BadDump{in_.Offset(), "not an ncdu JSON export (it does not begin with '[')"};
+    if (in_.Peek() != '[') throw DumpFault{in_.Offset(), "not an ncdu JSON export (it does not begin with '[')"};
     in_.Skip();
     const std::uint64_t major = Version("major");
     if (major != 1)
-      throw BadDump{versionOffset_, "export format version " + std::to_string(major) + " is not read (version 1 is)"};
+      throw DumpFault{versionOffset_, "export format version " + std::to_string(major) + " is not read (version 1 is)"};
     Comma();
     Version("minor");
     Comma();
     Metadata();
     Comma();
-    if (in_.Peek() != '[') throw BadDump{in_.Offset(), "the dump holds no directory after its metadata"};
+    if (in_.Peek() != '[') throw DumpFault{in_.Offset(), "the dump holds no directory after its metadata"};
     Tree();
     // Later versions may add elements after the tree; they are skipped.
     for (int c; (c = in_.Peek()) != ']';) {
@@ -458,7 +91,7 @@ class Reader {
       SkipValue();
     }
     in_.Skip();
-    if (const int c = in_.Peek(); c != -1) throw BadDump{in_.Offset(), "text after the end of the dump"};
+    if (const int c = in_.Peek(); c != -1) throw DumpFault{in_.Offset(), "text after the end of the dump"};
   }
 
   struct Frame {
@@ -470,10 +103,10 @@ class Reader {
     std::uint32_t subdirs = 0;
   };
 
-  BadDump Unexpected(int c, const char* wanted) const {
-    if (c < 0) return BadDump{in_.Offset(), "the dump ends early (is it cut short?)"};
+  DumpFault Unexpected(int c, const char* wanted) const {
+    if (c < 0) return DumpFault{in_.Offset(), "the dump ends early (is it cut short?)"};
     std::string found = c >= 0x20 && c < 0x7f ? std::string("'") + static_cast<char>(c) + "'" : "byte " + std::to_string(c);
-    return BadDump{in_.Offset(), std::string("expected ") + wanted + ", found " + found};
+    return DumpFault{in_.Offset(), std::string("expected ") + wanted + ", found " + found};
   }
 
   void Comma() {
@@ -489,7 +122,7 @@ class Reader {
     const auto [start, len] = in_.Scalar();
     std::uint64_t value = 0;
     if (parser_.iterate(in_.Data(start), len, in_.Capacity(start)).get_uint64().get(value) != simdjson::SUCCESS)
-      throw BadDump{in_.Offset(start), std::string("the ") + which + " version is not a whole number"};
+      throw DumpFault{in_.Offset(start), std::string("the ") + which + " version is not a whole number"};
     return value;
   }
 
@@ -538,7 +171,7 @@ class Reader {
       if (!code) code = doc.get_object().get(object);
     }
     if (!code) code = FillEntry(object, marked);
-    if (code) throw BadDump{offset, std::string("an entry with ") + ErrorText(code)};
+    if (code) throw DumpFault{offset, std::string("an entry with ") + ErrorText(code)};
   }
 
   // entry_ from an info object; a JSON error is given back, a field of the wrong kind thrown.
@@ -565,7 +198,7 @@ class Reader {
         if ((code = value.get_uint64().get(n))) {
           if (code != simdjson::INCORRECT_TYPE && code != simdjson::NUMBER_OUT_OF_RANGE && code != simdjson::NUMBER_ERROR)
             return code;
-          throw BadDump{entryOffset_, "\"" + std::string(key) + "\" is not a whole number of bytes or a count"};
+          throw DumpFault{entryOffset_, "\"" + std::string(key) + "\" is not a whole number of bytes or a count"};
         }
         if (key == "asize") entry_.asize = n;
         else if (key == "dsize") entry_.dsize = n;
@@ -576,14 +209,14 @@ class Reader {
         bool flag = false;
         if ((code = value.get_bool().get(flag))) {
           if (code != simdjson::INCORRECT_TYPE) return code;
-          throw BadDump{entryOffset_, "\"" + std::string(key) + "\" is not true or false"};
+          throw DumpFault{entryOffset_, "\"" + std::string(key) + "\" is not true or false"};
         }
         (key == "hlnkc" ? entry_.hlnkc : entry_.readError) = flag;
       } else if (key == "excluded") {
         std::string_view why;
         if ((code = value.get_string().get(why))) {
           if (code != simdjson::INCORRECT_TYPE) return code;
-          throw BadDump{entryOffset_, "\"excluded\" is not a string"};
+          throw DumpFault{entryOffset_, "\"excluded\" is not a string"};
         }
         // Another file system (or a kernel one) is no entry the user left out.
         entry_.excluded = why == "otherfs" || why == "othfs" || why == "kernfs" || why == "frmlnk"
@@ -591,7 +224,7 @@ class Reader {
                               : Excluded::ByRule;
       }
     }
-    if (!hasName) throw BadDump{entryOffset_, "an entry without a name"};
+    if (!hasName) throw DumpFault{entryOffset_, "an entry without a name"};
     return simdjson::SUCCESS;
   }
 
@@ -660,11 +293,11 @@ class Reader {
 
   void CheckName(bool top) const {
     const std::string_view name = entry_.name;
-    if (name.empty()) throw BadDump{entryOffset_, "an empty name"};
-    if (name.find('\0') != std::string_view::npos) throw BadDump{entryOffset_, "a name holds a NUL byte"};
+    if (name.empty()) throw DumpFault{entryOffset_, "an empty name"};
+    if (name.find('\0') != std::string_view::npos) throw DumpFault{entryOffset_, "a name holds a NUL byte"};
     if (top) return;
-    if (name.find('/') != std::string_view::npos) throw BadDump{entryOffset_, "a name holds '/'"};
-    if (name == "." || name == "..") throw BadDump{entryOffset_, "a name that is '.' or '..'"};
+    if (name.find('/') != std::string_view::npos) throw DumpFault{entryOffset_, "a name holds '/'"};
+    if (name == "." || name == "..") throw DumpFault{entryOffset_, "a name that is '.' or '..'"};
   }
 
   std::string Shown(std::string_view name) const {
@@ -798,7 +431,7 @@ class Reader {
     std::size_t operator()(const Key& k) const { return std::hash<std::uint64_t>()(k.ino * 31 + k.dev); }
   };
 
-  Input in_;
+  DumpInput in_;
   parser parser_;
   UsageView& view_;
   DumpPart part_;
@@ -826,10 +459,10 @@ DumpRead ReadDump(int fd, UsageView& view, const std::string& place, DumpPart pa
   try {
     Reader reader(fd, view, place, part, options, control, result);
     reader.Run();
-  } catch (const BadDump& bad) {
+  } catch (const DumpFault& bad) {
     result.status = OpStatus::BadInput;
     result.error = "byte " + std::to_string(bad.offset) + ": " + bad.what;
-  } catch (const Cancelled&) {
+  } catch (const DumpCancelled&) {
     result.status = OpStatus::Cancelled;
   } catch (const std::bad_alloc&) {
     result.status = OpStatus::BadInput;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -38,7 +39,9 @@ void AppendNumber(std::string& out, const char* key, std::uint64_t value) {
   out += ",\"";
   out += key;
   out += "\":";
-  out += std::to_string(value);
+  char digits[24];
+  const auto [end, ec] = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, end);
 }
 
 // What the listing of a directory found, statx included.
@@ -68,7 +71,6 @@ struct Task {
   bool complete = false;           // the whole listing is in entries (or has been written)
   UniqueFd fd;                     // while not complete
   std::vector<char> batch;         // the rest of the listing read but not yet looked at
-  std::size_t pos = 0;
   std::shared_ptr<SharedDirFd> keep;   // its descriptor, lent to its subdirectories
 };
 
@@ -93,7 +95,7 @@ class Walk {
       }
     }
     top->state = Task::Claimed;
-    List(*top);
+    List(*top, buffer_);
     Write(std::move(top), std::move(topInfo));
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -105,11 +107,12 @@ class Walk {
 
  private:
   static constexpr std::size_t kListingShare = 16384;         // entries one listing takes at a time
-  static constexpr std::int64_t kWaitingEntries = 1 << 18;   // listed, not yet written
+  static constexpr std::int64_t kWaitingEntries = 1 << 15;   // listed, not yet written
 
   bool Stopping() const { return control_.Cancelled() || out_.Failed(); }
 
   void Work() {
+    std::vector<char> buffer;
     for (;;) {
       std::shared_ptr<Task> task;
       {
@@ -119,22 +122,22 @@ class Walk {
         task = std::move(stack_.back());
         stack_.pop_back();
       }
-      ListIfQueued(*task);
+      ListIfQueued(*task, buffer);
     }
   }
 
   // Lists task unless another thread has claimed it. True when this thread listed it.
-  bool ListIfQueued(Task& task) {
+  bool ListIfQueued(Task& task, std::vector<char>& buffer) {
     int queued = Task::Queued;
     if (!task.state.compare_exchange_strong(queued, Task::Claimed)) return false;
-    List(task);
+    List(task, buffer);
     task.state = Task::Ready;
     ready_.notify_all();
     return true;
   }
 
   // The listing of task, or its next part; new subdirectories go on the stack.
-  void List(Task& task) {
+  void List(Task& task, std::vector<char>& buffer) {
     if (!task.fd.Valid() && !task.complete) {
       task.fd = UniqueFd(task.parent ? OpenDirAt(task.parent->fd, task.name.c_str()) : OpenDirectoryPath(task.path));
       task.parent.reset();
@@ -148,29 +151,38 @@ class Walk {
     std::vector<std::shared_ptr<Task>> children;
     task.entries.clear();
     task.names.clear();
+    // What an earlier part left unread comes first, then the listing read into buffer.
+    std::vector<char> rest = std::move(task.batch);
+    const char* data = rest.data();
+    std::size_t length = rest.size();
+    std::size_t pos = 0;
+    bool ended = false;
     while (task.entries.size() < kListingShare && !Stopping()) {
-      if (task.pos >= task.batch.size()) {
-        task.batch.resize(kBatch);
+      if (pos >= length) {
+        if (buffer.size() < kBatch) buffer.resize(kBatch);
         long got;
-        do got = ::syscall(SYS_getdents64, task.fd.Get(), task.batch.data(), task.batch.size());
+        do got = ::syscall(SYS_getdents64, task.fd.Get(), buffer.data(), buffer.size());
         while (got < 0 && errno == EINTR);
-        task.pos = 0;
         if (got <= 0) {
           if (got < 0) task.readError = true;
-          task.batch = {};
+          ended = true;
           break;
         }
-        task.batch.resize(static_cast<std::size_t>(got));
+        data = buffer.data();
+        length = static_cast<std::size_t>(got);
+        pos = 0;
       }
-      const auto* entry = reinterpret_cast<const LinuxDirent64*>(task.batch.data() + task.pos);
-      task.pos += entry->d_reclen;
+      const auto* entry = reinterpret_cast<const LinuxDirent64*>(data + pos);
+      pos += entry->d_reclen;
       const char* name = entry->d_name;
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
       Look(task, name, children);
     }
-    if (task.batch.empty()) {
+    if (ended) {
       task.complete = true;
       task.fd = UniqueFd();
+    } else {
+      task.batch.assign(data + pos, data + length);
     }
     waiting_.fetch_add(static_cast<std::int64_t>(task.entries.size()));
     // The subdirectories hold the descriptor now: the last to open closes it.
@@ -234,7 +246,7 @@ class Walk {
 
   // Waits until task is listed; lists it, or other waiting directories, meanwhile.
   void Acquire(const std::shared_ptr<Task>& task) {
-    if (ListIfQueued(*task)) return;
+    if (ListIfQueued(*task, buffer_)) return;
     while (task->state.load() != Task::Ready) {
       std::shared_ptr<Task> other;
       {
@@ -246,7 +258,7 @@ class Walk {
         other = std::move(stack_.back());
         stack_.pop_back();
       }
-      ListIfQueued(*other);
+      ListIfQueued(*other, buffer_);
     }
   }
 
@@ -299,7 +311,7 @@ class Walk {
       }
       Done(task);
       if (!task.complete) {
-        List(task);  // the directory's next part, listed by the writer itself
+        List(task, buffer_);  // the directory's next part, listed by the writer itself
         frame.next = 0;
         continue;
       }
@@ -336,6 +348,7 @@ class Walk {
   std::mutex mutex_;
   std::condition_variable ready_;
   std::vector<std::shared_ptr<Task>> stack_;  // guarded by mutex_
+  std::vector<char> buffer_;                  // the writer's listing buffer
   bool finished_ = false;                     // guarded by mutex_
 };
 
@@ -344,8 +357,12 @@ class Walk {
 void AppendDumpString(std::string& out, std::string_view bytes) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
-  for (const char ch : bytes) {
-    const auto c = static_cast<unsigned char>(ch);
+  std::size_t plain = 0;  // bytes taken as they are, appended in one piece
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c >= 0x20 && c != '"' && c != '\\' && c != 0x7f) continue;
+    out.append(bytes.data() + plain, i - plain);
+    plain = i + 1;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;
@@ -355,15 +372,12 @@ void AppendDumpString(std::string& out, std::string_view bytes) {
       case '\b': out += "\\b"; break;
       case '\f': out += "\\f"; break;
       default:
-        if (c < 0x20 || c == 0x7f) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 15];
-        } else {
-          out += ch;
-        }
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
     }
   }
+  out.append(bytes.data() + plain, bytes.size() - plain);
   out += '"';
 }
 

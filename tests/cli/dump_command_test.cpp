@@ -173,6 +173,33 @@ TEST(DumpCommand, BadDumpsExitWithTwoAndOneLine) {
   EXPECT_EQ(withDir.err, "sorvane: --import shows the dump's own directory: '/tmp' cannot be given\n");
 }
 
+TEST(DumpCommand, NestingDeeperThanMemoryAllowsIsOneLineNotACrash) {
+  TempTree tree;
+  {
+    std::ofstream deep(tree.Abs("deep.json"), std::ios::binary);
+    deep << "[1,2,{},\n[{\"name\":\"/x\"}";
+    constexpr int kDepth = 400000;
+    for (int i = 0; i < kDepth; ++i) deep << ",[{\"name\":\"d\"}";
+    deep << std::string(kDepth, ']') << "]]";
+  }
+  int refused = 0;
+  // From too small to load the program's libraries up to enough for the whole dump.
+  for (int megabytes = 32; megabytes <= 256; megabytes += 16) {
+    const CommandResult r = RunCapturing("ulimit -v " + std::to_string(megabytes * 1024) + "; exec " + Sorvane() +
+                                         " --import " + ShellQuote(tree.Abs("deep.json")) + " --list");
+    ASSERT_NE(r.status, -1) << "killed by a signal with " << megabytes << " MB: " << r.err;
+    if (r.status == 2) {
+      EXPECT_NE(r.err.find(": byte "), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find("than memory allows"), std::string::npos) << r.err;
+      EXPECT_EQ(r.out, "");
+      ++refused;
+    } else if (r.status != 0 && r.err.find("error while loading shared libraries") == std::string::npos) {
+      EXPECT_EQ(r.err, "Error allocating memory\n");
+    }
+  }
+  EXPECT_GT(refused, 0);
+}
+
 // Sizes --list gives, by name.
 std::map<std::string, std::uint64_t> Listed(const std::string& out) {
   std::map<std::string, std::uint64_t> listed;

@@ -4,7 +4,9 @@
 #include <QApplication>
 #include <fstream>
 
+#include "shell/chart_area.h"
 #include "shell/drive_box.h"
+#include "shell/files_window.h"
 #include "shell/main_window.h"
 #include "support/temp_tree.h"
 #include "usage/dump_writer.h"
@@ -84,6 +86,28 @@ TEST_F(DumpWindowTest, TheDumpIsTheDriveAndTheRealDrivesStayToGoBackTo) {
   EXPECT_EQ(window->Controller().Dump(), dump);
   EXPECT_EQ(state.shownDrive, tree.Abs("server"));
   EXPECT_EQ(window->windowTitle().toStdString(), "Sorvane V1.4 " + driveText);
+}
+
+TEST_F(DumpWindowTest, TheFilesWindowListsTheDumpsFilesAndTheToolTipCountsExclusions) {
+  auto window = Open();
+  // The disk below the dump's path gains a file the dump does not hold.
+  tree.WriteFile("server/later.bin", 4096);
+  const UsageView& view = window->Controller().View();
+  std::uint32_t self = 0;
+  while (view.shown->order[self] != view.self) ++self;
+  window->Controller().SelectEntry(self);
+  FilesWindow* files = window->Files();
+  ASSERT_NE(files, nullptr);
+  test::RunEventsUntil([&] { return files->ScansDone() >= 1; });
+  const DirNode* listed = files->Controller().View().shown;
+  ASSERT_NE(listed, nullptr);
+  EXPECT_EQ(listed->entryCount, 1u);
+  ASSERT_NE(listed->firstChild, nullptr);
+  EXPECT_EQ(FsName(*listed->firstChild), "top.bin");
+
+  EXPECT_EQ(TreeSizeToolTip(0, 0).toStdString(), "");
+  EXPECT_EQ(TreeSizeToolTip(1, 1).toStdString(), "1 directory could not be read\n1 entry was excluded");
+  EXPECT_EQ(TreeSizeToolTip(0, 12).toStdString(), "12 entries were excluded");
 }
 
 TEST_F(DumpWindowTest, MovesComeFromTheDumpAndABadRereadKeepsTheDisplay) {
