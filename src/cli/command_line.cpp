@@ -138,7 +138,7 @@ constexpr std::array kOptions{
     OptionRow{"size", "WxH", "with --screenshot: the window's size (default 500x400)", WindowSize},
     OptionRow{"apparent-size", nullptr, "count file sizes instead of the blocks they occupy", Sizes<true>},
     OptionRow{"disk-usage", nullptr, "count the blocks files occupy on disk (the default)", Sizes<false>},
-    OptionRow{"threads", "N", "scan with N threads (default: one per core plus six, for disk waits)", Threads},
+    OptionRow{"threads", "N", "scan with N threads (default: cores + 6)", Threads},
     OptionRow{"h,help", nullptr, "show this help and exit", Final<RunMode::Help>},
     OptionRow{"version", nullptr, "show the version and exit", Final<RunMode::Version>},
 };
