@@ -2,6 +2,8 @@
 // --exclude-from, --exclude-caches and [Scan] Exclude= leave out.
 
 #include <gtest/gtest.h>
+
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,7 +72,22 @@ class AsUser {
   std::string program_ = SORVANE_BINARY;
 };
 
+// A sanitizer reserves terabytes of address space at start, so a process under a cap of a
+// few hundred megabytes cannot even begin; and Qt's window library, which --report, --pdf
+// and the tests below reach, is not built for ThreadSanitizer.
+#ifdef SORVANE_SANITIZER
+#define SKIP_UNDER_SANITIZER() \
+  GTEST_SKIP() << "the address space cannot be capped under " SORVANE_SANITIZER " sanitizers"
+#define SKIP_UNDER_THREAD_SANITIZER()                                   \
+  if (std::string_view(SORVANE_SANITIZER).find("thread") != std::string_view::npos) \
+  GTEST_SKIP() << "these runs load Qt's window library, which is not built for ThreadSanitizer"
+#else
+#define SKIP_UNDER_SANITIZER() static_cast<void>(0)
+#define SKIP_UNDER_THREAD_SANITIZER() static_cast<void>(0)
+#endif
+
 TEST(DumpCommand, PeersDumpsImportAsTheScanAndOursReadInThePeers) {
+  SKIP_UNDER_THREAD_SANITIZER();
   TempTree tree;
   BuildFixture(tree);
   AsUser user;
@@ -78,7 +95,9 @@ TEST(DumpCommand, PeersDumpsImportAsTheScanAndOursReadInThePeers) {
   const std::string top = ShellQuote(dir + "/top");
   const CommandResult own = user.Run(user.Program() + " --list " + top);
   ASSERT_EQ(own.status, 0) << own.err;
-  if (::geteuid() == 0) EXPECT_EQ(own.err, "sorvane: 1 directory could not be read\n");
+  if (::geteuid() == 0) {
+    EXPECT_EQ(own.err, "sorvane: 1 directory could not be read\n");
+  }
 
   const std::string ncduFile = ShellQuote(dir + "/ncdu.json");
   ASSERT_EQ(user.Run("ncdu -0 -x -o " + ncduFile + " " + top).status, 0);
@@ -152,6 +171,7 @@ TEST(DumpCommand, ExportToStandardOutputAndFileErrors) {
 }
 
 TEST(DumpCommand, BadDumpsExitWithTwoAndOneLine) {
+  SKIP_UNDER_THREAD_SANITIZER();
   TempTree tree;
   std::ofstream(tree.Abs("cut.json")) << "[1,2,{},[{\"name\":\"/x\"},{\"name\":\"a\",\"dsize\":";
   for (const std::string mode : {"--list", "--files", "--report"}) {
@@ -174,6 +194,7 @@ TEST(DumpCommand, BadDumpsExitWithTwoAndOneLine) {
 }
 
 TEST(DumpCommand, NestingDeeperThanMemoryAllowsIsOneLineNotACrash) {
+  SKIP_UNDER_SANITIZER();
   TempTree tree;
   {
     std::ofstream deep(tree.Abs("deep.json"), std::ios::binary);
@@ -215,6 +236,7 @@ std::map<std::string, std::uint64_t> Listed(const std::string& out) {
 }
 
 TEST(DumpCommand, ExclusionsLeaveOutExactlyWhatTheyName) {
+  SKIP_UNDER_THREAD_SANITIZER();
   TempTree tree;
   tree.WriteFile("top/src/main.c", 4000);
   tree.WriteFile("top/src/main.o", 40000);
