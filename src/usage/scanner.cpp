@@ -34,14 +34,6 @@ std::uint32_t SumTotals(DirNode& top) {
   return top.entryCount - 1;
 }
 
-void ResetRecord(DirNode& dir) {
-  FreeTree(dir.firstChild);
-  dir.firstChild = dir.lastChild = nullptr;
-  dir.ownBytes = dir.treeBytes = dir.largestBytes = 0;
-  dir.largestName.clear();
-  dir.entryCount = 0;
-}
-
 }  // namespace
 
 unsigned DefaultScanThreads() {
@@ -91,7 +83,7 @@ ScanOutcome ScanDirectory(UsageView& view, const std::string& path, const ScanOp
     status = OpStatus::OutOfMemory;
   }
   if (status != OpStatus::Done) {
-    ResetRecord(top);
+    EmptyRecord(top);
     return {status, 0};
   }
   return {OpStatus::Done, subdirs};
