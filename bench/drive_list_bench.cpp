@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "usage/drives.h"
-#include "usage/mount_table.h"
+#include "usage/drives/drives.h"
+#include "usage/drives/mount_table.h"
 
 namespace {
 

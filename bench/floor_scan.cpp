@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "usage/scanner_dirent.h"
+#include "usage/scan/scanner_dirent.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "settings/profile_store.h"
 #include "shell/main_window.h"
-#include "usage/drives.h"
+#include "usage/drives/drives.h"
 
 namespace {
 

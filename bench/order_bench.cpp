@@ -11,8 +11,8 @@
 #include <random>
 #include <vector>
 
-#include "usage/alloc_node.h"
-#include "usage/size_order.h"
+#include "usage/tree/alloc_node.h"
+#include "usage/tree/size_order.h"
 
 int main(int argc, char** argv) {
   using namespace sorvane;

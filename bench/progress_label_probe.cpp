@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "shell/progress_window.h"
-#include "usage/scan_control.h"
+#include "usage/scan/scan_control.h"
 
 namespace {
 

@@ -8,7 +8,7 @@ SORVANE_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 SORVANE_BUILD="$SORVANE_ROOT/build"
 
 sorvane_packages=(
-  g++ cmake make pkg-config
+  g++ cmake make pkg-config ccache
   qt6-base-dev qt6-qpa-plugins libcups2-dev
   libgtest-dev libgmock-dev
   fontconfig fonts-dejavu-core
@@ -48,6 +48,9 @@ sorvane_install_missing() {  # [apt-get option]... -- package...
   "${sudo[@]}" apt-get update -q
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q "${options[@]}" "${missing[@]}"
 }
+
+# Work trees of one clone share the compiler cache: paths below the root hash alike.
+export CCACHE_BASEDIR="$SORVANE_ROOT" CCACHE_NOHASHDIR=1
 
 sorvane_build() {
   if [ ! -f "$SORVANE_BUILD/CMakeCache.txt" ]; then

@@ -11,7 +11,7 @@
 #include "chart/canvas.h"
 #include "chart/legend_sink.h"
 #include "settings/settings_records.h"
-#include "usage/dir_node.h"
+#include "usage/tree/dir_node.h"
 
 namespace sorvane {
 

@@ -2,7 +2,7 @@
 // Which entry of the pie lies under a click: the same shares, start angle and boundaries
 // as the drawing.
 
-#include "usage/dir_node.h"
+#include "usage/tree/dir_node.h"
 
 namespace sorvane {
 

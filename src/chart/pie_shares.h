@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "usage/dir_node.h"
+#include "usage/tree/dir_node.h"
 
 namespace sorvane {
 

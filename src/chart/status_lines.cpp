@@ -1,11 +1,12 @@
 #include "chart/status_lines.h"
 
-#include "usage/lower_case.h"
+#include "usage/tree/lower_case.h"
 
 #include "chart/display_text.h"
 #include "chart/printf_text.h"
 #include "chart/size_text.h"
-#include "usage/dir_node.h"
+#include "usage/control/current_path.h"
+#include "usage/tree/dir_node.h"
 
 namespace sorvane {
 
@@ -21,11 +22,7 @@ std::string ShownText(std::string_view bytes, const LabelSettings& labels) {
 }
 
 std::string DisplayPath(std::string_view mountPoint, std::string_view currentPath) {
-  std::string path(mountPoint);
-  if (!path.empty() && path.back() == '/' && !currentPath.empty() && currentPath.front() == '/')
-    currentPath.remove_prefix(1);
-  path += currentPath;
-  return path;
+  return JoinDrivePath(std::string(mountPoint), std::string(currentPath));
 }
 
 std::string PathLine(std::string_view mountPoint, std::string_view currentPath) {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cli/listing_line.h"
-#include "settings/line_escape.h"
-#include "usage/exclusion_rules.h"
+#include "io/line_escape.h"
+#include "usage/scan/exclusion_rules.h"
 
 namespace sorvane {
 namespace {

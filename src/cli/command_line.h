@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "version.h"
+
 namespace sorvane {
 
 enum class RunMode { Window, List, Files, Report, Pdf, Screenshot, Export, Help, Version };
@@ -38,7 +40,7 @@ ParseResult ParseCommandLine(int argc, char** argv);
 // The --help text.
 std::string UsageText();
 
-// SORVANE_VERSION is the project's version, set in CMakeLists.txt.
+// SORVANE_VERSION comes from the header CMake generates from the project's version.
 inline constexpr const char* kVersion = SORVANE_VERSION;
 inline constexpr const char* kVersionText = "Sorvane V" SORVANE_VERSION;
 

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "cli/headless_port.h"
-#include "usage/current_path.h"
-#include "usage/drives.h"
-#include "usage/dump_writer.h"
+#include "usage/control/current_path.h"
+#include "usage/drives/drives.h"
+#include "usage/dump/dump_writer.h"
 
 namespace sorvane {
 

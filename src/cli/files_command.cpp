@@ -5,9 +5,9 @@
 
 #include "cli/headless_port.h"
 #include "cli/listing_line.h"
-#include "usage/current_path.h"
-#include "usage/drives.h"
-#include "usage/files_controller.h"
+#include "usage/control/current_path.h"
+#include "usage/drives/drives.h"
+#include "usage/control/files_controller.h"
 
 namespace sorvane {
 

@@ -6,6 +6,15 @@
 #include "cli/report_command.h"
 #include "shell/window_app.h"
 
+namespace {
+
+sorvane::WindowOptions WindowOptionsOf(const sorvane::CommandLine& cl) {
+  return {cl.directory, cl.importFile,    cl.outputFile, cl.excludePatterns, cl.excludeCaches,
+          cl.threads,   cl.apparentSize,  cl.windowWidth, cl.windowHeight};
+}
+
+}  // namespace
+
 extern "C" __attribute__((visibility("default"))) int SorvaneGuiMain(int argc, char** argv) {
   using namespace sorvane;
   const ParseResult parsed = ParseCommandLine(argc, argv);
@@ -13,7 +22,7 @@ extern "C" __attribute__((visibility("default"))) int SorvaneGuiMain(int argc, c
   const CommandLine& cl = *parsed.commandLine;
   switch (cl.mode) {
     case RunMode::Screenshot:
-      return RunScreenshot(cl, argc, argv);
+      return RunScreenshot(WindowOptionsOf(cl), argc, argv);
     case RunMode::Report:
     case RunMode::Pdf:
       return RunReportCommand(cl, argc, argv);
@@ -24,7 +33,7 @@ extern "C" __attribute__((visibility("default"))) int SorvaneGuiMain(int argc, c
         report.mode = RunMode::Report;
         return RunReportCommand(report, argc, argv);
       }
-      return RunWindow(cl, argc, argv);
+      return RunWindow(WindowOptionsOf(cl), argc, argv);
     default:
       return 2;
   }

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "cli/command_line.h"
-#include "usage/main_controller.h"
+#include "usage/control/main_controller.h"
 
 namespace sorvane {
 

@@ -6,8 +6,8 @@
 #include "settings/settings_records.h"
 #include "cli/headless_port.h"
 #include "cli/listing_line.h"
-#include "usage/drives.h"
-#include "usage/main_controller.h"
+#include "usage/drives/drives.h"
+#include "usage/control/main_controller.h"
 
 namespace sorvane {
 

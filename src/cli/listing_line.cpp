@@ -1,7 +1,7 @@
 #include "cli/listing_line.h"
 
-#include "settings/line_escape.h"
-#include "usage/dir_node.h"
+#include "io/line_escape.h"
+#include "usage/tree/dir_node.h"
 
 namespace sorvane {
 

@@ -6,7 +6,7 @@
 #include "cli/export_command.h"
 #include "cli/files_command.h"
 #include "cli/list_command.h"
-#include "usage/dir_fd.h"
+#include "io/dir_fd.h"
 
 namespace {
 

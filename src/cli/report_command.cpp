@@ -10,7 +10,7 @@
 #include "cli/headless_port.h"
 #include "shell/app_identity.h"
 #include "shell/window_app.h"
-#include "usage/main_controller.h"
+#include "usage/control/main_controller.h"
 
 namespace sorvane {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "chart/qpainter_canvas_qt.h"
-#include "settings/output_file.h"
+#include "io/output_file.h"
 
 namespace sorvane {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "settings/settings_records.h"
-#include "usage/dir_node.h"
+#include "usage/tree/dir_node.h"
 
 namespace sorvane {
 

@@ -6,8 +6,8 @@
 #include <climits>
 #include <cstdio>
 
-#include "settings/atomic_file.h"
-#include "settings/line_escape.h"
+#include "io/atomic_file.h"
+#include "io/line_escape.h"
 #include "settings/profile_text.h"
 
 namespace sorvane {

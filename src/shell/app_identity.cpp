@@ -3,13 +3,13 @@
 #include <QGuiApplication>
 #include <QIcon>
 
-#include "cli/command_line.h"
+#include "version.h"
 
 namespace sorvane {
 
 void SetApplicationIdentity() {
   QCoreApplication::setApplicationName(QStringLiteral("Sorvane"));
-  QCoreApplication::setApplicationVersion(QString::fromLatin1(kVersion));
+  QCoreApplication::setApplicationVersion(QStringLiteral(SORVANE_VERSION));
   QGuiApplication::setDesktopFileName(QString::fromLatin1(kAppId));
   // The sizes rendered from the scalable icon at build time; the desktop's own copy when
   // installed is the same picture.

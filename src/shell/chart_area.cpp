@@ -12,7 +12,7 @@
 #include "chart/status_lines.h"
 #include "shell/drive_box.h"
 #include "shell/legend_list.h"
-#include "usage/main_controller.h"
+#include "usage/control/main_controller.h"
 
 namespace sorvane {
 

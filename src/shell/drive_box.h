@@ -7,8 +7,8 @@
 
 #include "chart/status_lines.h"
 #include "shell/drive_pictures.h"
-#include "usage/drives.h"
-#include "usage/main_controller.h"
+#include "usage/drives/drives.h"
+#include "usage/control/main_controller.h"
 
 namespace sorvane {
 

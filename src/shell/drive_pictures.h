@@ -5,7 +5,7 @@
 #include <QPixmap>
 #include <array>
 
-#include "usage/drive_kind.h"
+#include "usage/drives/drive_kind.h"
 
 namespace sorvane {
 

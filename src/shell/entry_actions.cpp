@@ -11,8 +11,8 @@
 #include <QUrl>
 
 #include "chart/size_text.h"
-#include "usage/current_path.h"
-#include "usage/main_controller.h"
+#include "usage/control/current_path.h"
+#include "usage/control/main_controller.h"
 
 namespace sorvane {
 namespace {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "usage/dir_node.h"
+#include "usage/tree/dir_node.h"
 
 class QMenu;
 class QWidget;

@@ -11,9 +11,9 @@
 #include "chart/pie_chart.h"
 #include "settings/settings_records.h"
 #include "shell/main_layout.h"
-#include "usage/alloc_node.h"
-#include "usage/files_controller.h"
-#include "usage/scan_control.h"
+#include "usage/tree/alloc_node.h"
+#include "usage/control/files_controller.h"
+#include "usage/scan/scan_control.h"
 
 class QLabel;
 class QPushButton;

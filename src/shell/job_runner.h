@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "usage/scan_control.h"
+#include "usage/scan/scan_control.h"
 
 namespace sorvane {
 

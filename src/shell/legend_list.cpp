@@ -6,9 +6,6 @@
 #include <QPainter>
 
 #include "chart/palette.h"
-#include "chart/pie_shares.h"
-#include "chart/printf_text.h"
-#include "chart/size_text.h"
 
 namespace sorvane {
 
@@ -43,32 +40,6 @@ QVariant LegendModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-std::optional<std::string> EntryToolTip(std::int32_t position, const UsageView& view, const LabelSettings& labels,
-                                        bool files) {
-  if (position < 0 || view.shown == nullptr || static_cast<std::size_t>(position) >= view.shown->order.size())
-    return std::nullopt;
-  const DirNode& entry = *view.shown->order[static_cast<std::size_t>(position)];
-  const bool self = !files && &entry == view.self;
-  const std::uint64_t bytes = EntrySize(view, entry);
-  std::string tip;
-  if (self) tip = "<files>: the files directly in this directory";
-  else if (IsFreeSpaceEntry(entry)) tip = "<free space>";
-  else tip = entry.name;
-  tip += "\n" + FormatThousands(bytes) + " bytes";
-  if (labels.spaceLabel == kSpaceKilobytes || (labels.spaceLabel == kSpaceMegabytes && bytes < kBytesPerMegabyte))
-    tip += PrintfText(" (%.2fK)", Kilobytes(bytes));
-  else if (labels.spaceLabel == kSpaceMegabytes)
-    tip += PrintfText(" (%.2fM)", Megabytes(bytes));
-  if (view.shown->treeBytes > 0)
-    tip += PrintfText("\n%.1f%% of ", 100.0 * static_cast<double>(bytes) / static_cast<double>(view.shown->treeBytes)) +
-           FormatThousands(view.shown->treeBytes) + " bytes";
-  if (!files && !self && !IsFreeSpaceEntry(entry)) {
-    const std::uint32_t subdirs = entry.entryCount > 0 ? entry.entryCount - 1 : 0;
-    tip += subdirs == 1 ? "\n1 subdirectory" : "\n" + std::to_string(subdirs) + " subdirectories";
-  }
-  return tip;
-}
-
 void LegendModel::Clear() {
   if (suspended_) {
     codes_.clear();
@@ -100,40 +71,6 @@ void LegendModel::Append(std::int32_t code) {
   beginInsertRows(QModelIndex(), row, row);
   codes_.push_back(code);
   endInsertRows();
-}
-
-std::optional<std::string> LegendItemText(std::int32_t code, const UsageView& view, const LabelSettings& labels) {
-  if (code == kRootItemCode) {
-    switch (labels.rootLabel) {
-      case kRootMedium: return "Root";
-      case kRootShort: return "/";
-      default: return "Root Directory";
-    }
-  }
-  if (code == kParentItemCode) {
-    switch (labels.upLabel) {
-      case kUpMedium: return "Up";
-      case kUpShort: return "..";
-      default: return "Parent Directory";
-    }
-  }
-  const std::int32_t position = CodePosition(code);
-  // After an in-place rescan the items still carry the old index's positions.
-  if (position < 0 || view.shown == nullptr || static_cast<std::size_t>(position) >= view.shown->order.size())
-    return std::nullopt;
-  const DirNode* entry = view.shown->order[static_cast<std::size_t>(position)];
-  if (entry == view.self) return "<files>";
-  if (IsFreeSpaceEntry(*entry)) return "<free space>";
-  if (HasFlag(labels.flags, kShowExpBranch) && entry->entryCount != 1) return "+" + entry->name;
-  return entry->name;
-}
-
-std::optional<std::string> FilesLegendItemText(std::int32_t code, const UsageView& view) {
-  if (view.shown == nullptr) return std::nullopt;
-  if (view.shown->entryCount == 0) return kNoFilesText;
-  const std::int32_t position = CodePosition(code);
-  if (position < 0 || static_cast<std::size_t>(position) >= view.shown->order.size()) return std::nullopt;
-  return view.shown->order[static_cast<std::size_t>(position)]->name;
 }
 
 void LegendDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {

@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "chart/legend_sink.h"
+#include "chart/legend_text.h"
 #include "settings/settings_records.h"
 #include "shell/second_click.h"
-#include "usage/dir_node.h"
+#include "usage/tree/dir_node.h"
 
 namespace sorvane {
 
@@ -53,17 +54,6 @@ class LegendModel : public QAbstractListModel, public LegendSink {
 };
 
 
-// The text of a legend item, or nothing to draw (a position the shown index lacks).
-std::optional<std::string> LegendItemText(std::int32_t code, const UsageView& view, const LabelSettings& labels);
-
-// Name, size in bytes and in the status lines' unit, share of the directory, and for a
-// directory its number of subdirectories; nothing for the navigation items.
-std::optional<std::string> EntryToolTip(std::int32_t position, const UsageView& view, const LabelSettings& labels,
-                                        bool files);
-
-// The same for the Files window's list.
-std::optional<std::string> FilesLegendItemText(std::int32_t code, const UsageView& view);
-inline constexpr const char* kNoFilesText = "No Files";
 
 class LegendDelegate : public QStyledItemDelegate {
  public:

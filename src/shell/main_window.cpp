@@ -22,7 +22,7 @@
 #include "shell/progress_window.h"
 #include "shell/rebuild_runner.h"
 #include "shell/window_placement.h"
-#include "usage/current_path.h"
+#include "usage/control/current_path.h"
 
 namespace sorvane {
 

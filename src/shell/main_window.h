@@ -10,13 +10,15 @@
 #include <memory>
 #include <optional>
 
+#include "version.h"
+
 #include "settings/chart_font_qt.h"
 #include "settings/profile_store.h"
 #include "settings/settings_records.h"
 #include "shell/entry_actions.h"
 #include "shell/main_layout.h"
-#include "usage/drives.h"
-#include "usage/main_controller.h"
+#include "usage/drives/drives.h"
+#include "usage/control/main_controller.h"
 
 namespace sorvane {
 

@@ -15,7 +15,7 @@
 #include "shell/drive_box.h"
 #include "shell/print_cancel_window.h"
 #include "shell/print_spooler.h"
-#include "usage/main_controller.h"
+#include "usage/control/main_controller.h"
 
 namespace sorvane {
 namespace {

@@ -10,8 +10,8 @@
 #include "chart/size_text.h"
 #include "shell/dialog_template.h"
 #include "shell/path_elision.h"
-#include "usage/file_listing.h"
-#include "usage/scan_control.h"
+#include "usage/scan/file_listing.h"
+#include "usage/scan/scan_control.h"
 
 namespace sorvane {
 

@@ -2,7 +2,7 @@
 // The main window's rebuilds on their worker.
 
 #include "shell/job_runner.h"
-#include "usage/main_controller.h"
+#include "usage/control/main_controller.h"
 
 namespace sorvane {
 

@@ -10,15 +10,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "settings/line_escape.h"
-#include "settings/output_file.h"
+#include "io/line_escape.h"
+#include "io/output_file.h"
 #include "settings/settings_location.h"
 #include "settings/settings_sections.h"
 #include "shell/app_identity.h"
 #include "shell/main_window.h"
-#include "usage/alloc_node.h"
-#include "usage/drives.h"
-#include "usage/dump_source.h"
+#include "usage/tree/alloc_node.h"
+#include "usage/drives/drives.h"
+#include "usage/dump/dump_source.h"
 
 namespace sorvane {
 namespace {
@@ -68,7 +68,7 @@ struct WindowRun {
   std::unique_ptr<MainWindow> window;
 
   // Returns an exit status, or -1 when the window is up.
-  int Open(const CommandLine& cl, bool usePlacement) {
+  int Open(const WindowOptions& cl, bool usePlacement) {
     std::shared_ptr<DumpSource> dump;
     StartResult start;
     if (!cl.importFile.empty()) {
@@ -98,7 +98,7 @@ struct WindowRun {
 
 }  // namespace
 
-int RunWindow(const CommandLine& cl, int argc, char** argv) {
+int RunWindow(const WindowOptions& cl, int argc, char** argv) {
   QApplication app(argc, argv);
   SetApplicationIdentity();
   WindowRun run;
@@ -108,7 +108,7 @@ int RunWindow(const CommandLine& cl, int argc, char** argv) {
   return 0;
 }
 
-int RunScreenshot(const CommandLine& cl, int argc, char** argv) {
+int RunScreenshot(const WindowOptions& cl, int argc, char** argv) {
   if (!EnvSet("QT_QPA_PLATFORM") && NoDisplay()) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   QApplication app(argc, argv);
   SetApplicationIdentity();

@@ -1,7 +1,7 @@
 #pragma once
 // Running Sorvane as a desktop program: the window, or its picture.
 
-#include "cli/command_line.h"
+#include "usage/control/window_options.h"
 
 namespace sorvane {
 
@@ -10,9 +10,9 @@ namespace sorvane {
 bool NoDisplay();
 
 // Opens the main window on the command line's directory and runs until it is closed.
-int RunWindow(const CommandLine& commandLine, int argc, char** argv);
+int RunWindow(const WindowOptions& options, int argc, char** argv);
 
 // Renders the main window after its first rebuild into a PNG file.
-int RunScreenshot(const CommandLine& commandLine, int argc, char** argv);
+int RunScreenshot(const WindowOptions& options, int argc, char** argv);
 
 }  // namespace sorvane

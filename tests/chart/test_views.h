@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "usage/alloc_node.h"
-#include "usage/dir_node.h"
-#include "usage/size_order.h"
+#include "usage/tree/alloc_node.h"
+#include "usage/tree/dir_node.h"
+#include "usage/tree/size_order.h"
 
 namespace sorvane::test {
 

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "settings/line_escape.h"
+#include "io/line_escape.h"
 #include "support/temp_tree.h"
 
 namespace sorvane {

@@ -9,7 +9,7 @@
 #include "shell/files_window.h"
 #include "shell/main_window.h"
 #include "support/temp_tree.h"
-#include "usage/dump_writer.h"
+#include "usage/dump/dump_writer.h"
 #include "window_waits.h"
 
 namespace sorvane {

@@ -15,7 +15,7 @@
 #include "shell/main_window.h"
 #include "shell/progress_window.h"
 #include "support/temp_tree.h"
-#include "usage/drives.h"
+#include "usage/drives/drives.h"
 #include "window_waits.h"
 
 namespace sorvane {

@@ -6,7 +6,7 @@
 #include <QPainter>
 
 #include "chart/legend_sink.h"
-#include "usage/alloc_node.h"
+#include "usage/tree/alloc_node.h"
 
 namespace sorvane {
 namespace {

@@ -8,7 +8,7 @@
 #include <QLabel>
 
 #include "shell/progress_window.h"
-#include "usage/scan_control.h"
+#include "usage/scan/scan_control.h"
 
 namespace sorvane {
 namespace {

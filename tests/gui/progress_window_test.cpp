@@ -11,7 +11,7 @@
 #include <QWidget>
 
 #include "shell/dialog_template.h"
-#include "usage/scan_control.h"
+#include "usage/scan/scan_control.h"
 
 namespace sorvane {
 namespace {

@@ -11,9 +11,9 @@
 #include <cstdarg>
 
 #include "support/temp_tree.h"
-#include "usage/alloc_node.h"
-#include "usage/file_listing.h"
-#include "usage/scanner.h"
+#include "usage/tree/alloc_node.h"
+#include "usage/scan/file_listing.h"
+#include "usage/scan/scanner.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Output files a user names: replaced whole or not at all, devices and pipes written in
 // place, and nothing ever removed.
-#include "settings/output_file.h"
+#include "io/output_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

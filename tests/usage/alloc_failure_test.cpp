@@ -11,10 +11,10 @@
 #include <string>
 
 #include "support/temp_tree.h"
-#include "usage/alloc_node.h"
-#include "usage/main_controller.h"
-#include "usage/scanner.h"
-#include "usage/size_order.h"
+#include "usage/tree/alloc_node.h"
+#include "usage/control/main_controller.h"
+#include "usage/scan/scanner.h"
+#include "usage/tree/size_order.h"
 
 namespace sorvane {
 namespace {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "support/temp_tree.h"
-#include "usage/dir_fd.h"
+#include "io/dir_fd.h"
 
 namespace sorvane {
 namespace {

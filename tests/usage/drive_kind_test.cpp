@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "support/temp_tree.h"
-#include "usage/drive_kind.h"
-#include "usage/drives.h"
-#include "usage/mount_table.h"
+#include "usage/drives/drive_kind.h"
+#include "usage/drives/drives.h"
+#include "usage/drives/mount_table.h"
 #include "system_root.h"
 
 namespace sorvane {

@@ -6,9 +6,9 @@
 
 #include "support/temp_tree.h"
 #include "system_root.h"
-#include "usage/drives.h"
-#include "usage/mount_table.h"
-#include "usage/volume_label.h"
+#include "usage/drives/drives.h"
+#include "usage/drives/mount_table.h"
+#include "usage/drives/volume_label.h"
 
 namespace sorvane {
 namespace {

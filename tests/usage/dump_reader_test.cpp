@@ -11,9 +11,9 @@
 #include <sstream>
 
 #include "support/temp_tree.h"
-#include "usage/alloc_node.h"
-#include "usage/dump_reader.h"
-#include "usage/dump_writer.h"
+#include "usage/tree/alloc_node.h"
+#include "usage/dump/dump_reader.h"
+#include "usage/dump/dump_writer.h"
 #include "usage/scan_helpers.h"
 
 namespace sorvane::test {

@@ -1,5 +1,5 @@
 // The files of one directory, listed for the Files window, over real folders.
-#include "usage/file_listing.h"
+#include "usage/scan/file_listing.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
@@ -11,7 +11,7 @@
 
 #include "scan_helpers.h"
 #include "support/temp_tree.h"
-#include "usage/files_controller.h"
+#include "usage/control/files_controller.h"
 
 namespace sorvane {
 namespace {

@@ -1,6 +1,6 @@
 // Names as shown under LowerCase: Unicode rules for UTF-8, ASCII letters only otherwise.
 
-#include "usage/lower_case.h"
+#include "usage/tree/lower_case.h"
 
 #include <gtest/gtest.h>
 

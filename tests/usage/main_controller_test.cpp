@@ -1,4 +1,4 @@
-#include "usage/main_controller.h"
+#include "usage/control/main_controller.h"
 
 #include <gtest/gtest.h>
 #include <sys/statvfs.h>
@@ -10,7 +10,7 @@
 
 #include "scan_helpers.h"
 #include "support/temp_tree.h"
-#include "usage/drives.h"
+#include "usage/drives/drives.h"
 
 namespace sorvane {
 namespace {

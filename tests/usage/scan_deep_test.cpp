@@ -9,8 +9,8 @@
 
 #include "scan_helpers.h"
 #include "support/temp_tree.h"
-#include "usage/alloc_node.h"
-#include "usage/size_order.h"
+#include "usage/tree/alloc_node.h"
+#include "usage/tree/size_order.h"
 
 namespace sorvane::test {
 namespace {

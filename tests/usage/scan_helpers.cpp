@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "usage/alloc_node.h"
+#include "usage/tree/alloc_node.h"
 
 namespace sorvane::test {
 

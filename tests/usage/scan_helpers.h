@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "usage/dir_node.h"
-#include "usage/scan_control.h"
-#include "usage/scanner.h"
+#include "usage/tree/dir_node.h"
+#include "usage/scan/scan_control.h"
+#include "usage/scan/scanner.h"
 
 namespace sorvane::test {
 

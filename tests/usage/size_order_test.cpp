@@ -1,12 +1,12 @@
 // The size order: exactly the selection sort's arrangement, ties included.
 
-#include "usage/size_order.h"
+#include "usage/tree/size_order.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "usage/alloc_node.h"
+#include "usage/tree/alloc_node.h"
 
 namespace sorvane::test {
 namespace {

@@ -1,0 +1,485 @@
+#include "usage/dump/dump_reader.h"
+
+#include <simdjson.h>
+
+#include <new>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "usage/tree/alloc_node.h"
+#include "usage/dump/dump_input.h"
+#include "usage/tree/lower_case.h"
+#include "usage/dump/raw_name_marks.h"
+
+namespace sorvane {
+namespace {
+
+using simdjson::ondemand::parser;
+
+enum class Excluded { No, ByRule, OtherMount };
+
+// One info object of the dump.
+struct Entry {
+  std::string_view name;  // valid until the next entry is read
+  std::string unmarked;   // holds the name when it had to be marked
+  std::uint64_t asize = 0, dsize = 0, dev = 0, ino = 0, nlink = 0;
+  bool hasDev = false, hasIno = false, hlnkc = false, readError = false;
+  Excluded excluded = Excluded::No;
+};
+
+const char* ErrorText(simdjson::error_code code) {
+  switch (code) {
+    case simdjson::INCORRECT_TYPE:
+    case simdjson::NUMBER_OUT_OF_RANGE:
+    case simdjson::NUMBER_ERROR:
+      return "a value of the wrong kind";
+    case simdjson::UTF8_ERROR:
+      return "text that is not UTF-8";
+    case simdjson::UNESCAPED_CHARS:
+      return "a control character inside a string";
+    case simdjson::STRING_ERROR:
+      return "a bad escape in a string";
+    default:
+      return "text that is not JSON";
+  }
+}
+
+class Reader {
+ public:
+  Reader(int fd, UsageView& view, const std::string& place, DumpPart part, const ScanOptions& options,
+         ScanControl& control, DumpRead& result)
+      : in_(fd, control), view_(view), part_(part), options_(options), control_(control), result_(result) {
+    for (std::size_t pos = 1; pos < place.size();) {
+      const std::size_t slash = place.find('/', pos);
+      if (slash == std::string::npos) break;
+      components_.push_back(place.substr(pos, slash - pos));
+      pos = slash + 1;
+    }
+  }
+
+  void Run() {
+    try {
+      Read();
+    } catch (const std::bad_alloc&) {
+      // What was built goes first, so that the message can be made.
+      stack_ = {};
+      seen_ = {};
+      EmptyRecord(*view_.scanDir);
+      throw DumpFault{in_.Offset(), "the dump nests deeper, or holds more, than memory allows"};
+    }
+  }
+
+ private:
+  void Read() {
+    if (in_.Peek() != '[') throw DumpFault{in_.Offset(), "not an ncdu JSON export (it does not begin with '[')"};
+    in_.Skip();
+    const std::uint64_t major = Version("major");
+    if (major != 1)
+      throw DumpFault{versionOffset_, "export format version " + std::to_string(major) + " is not read (version 1 is)"};
+    Comma();
+    Version("minor");
+    Comma();
+    Metadata();
+    Comma();
+    if (in_.Peek() != '[') throw DumpFault{in_.Offset(), "the dump holds no directory after its metadata"};
+    Tree();
+    // Later versions may add elements after the tree; they are skipped.
+    for (int c; (c = in_.Peek()) != ']';) {
+      if (c != ',') throw Unexpected(c, "',' or ']'");
+      in_.Skip();
+      SkipValue();
+    }
+    in_.Skip();
+    if (const int c = in_.Peek(); c != -1) throw DumpFault{in_.Offset(), "text after the end of the dump"};
+  }
+
+  struct Frame {
+    DirNode* node = nullptr;  // the record filled, when the directory is kept
+    enum Where { Outside, OnPath, Target, Inside } where = Outside;
+    std::size_t matched = 0;  // OnPath: the place's names this directory matches
+    std::uint64_t dev = 0;
+    std::uint64_t childBytes = 0;
+    std::uint32_t subdirs = 0;
+  };
+
+  DumpFault Unexpected(int c, const char* wanted) const {
+    if (c < 0) return DumpFault{in_.Offset(), "the dump ends early (is it cut short?)"};
+    std::string found = c >= 0x20 && c < 0x7f ? std::string("'") + static_cast<char>(c) + "'" : "byte " + std::to_string(c);
+    return DumpFault{in_.Offset(), std::string("expected ") + wanted + ", found " + found};
+  }
+
+  void Comma() {
+    const int c = in_.Peek();
+    if (c != ',') throw Unexpected(c, "','");
+    in_.Skip();
+  }
+
+  std::uint64_t Version(const char* which) {
+    const int c = in_.Peek();
+    versionOffset_ = in_.Offset();
+    if (c < '0' || c > '9') throw Unexpected(c, "a version number");
+    const auto [start, len] = in_.Scalar();
+    std::uint64_t value = 0;
+    if (parser_.iterate(in_.Data(start), len, in_.Capacity(start)).get_uint64().get(value) != simdjson::SUCCESS)
+      throw DumpFault{in_.Offset(start), std::string("the ") + which + " version is not a whole number"};
+    return value;
+  }
+
+  void Metadata() {
+    if (const int c = in_.Peek(); c != '{') throw Unexpected(c, "the metadata object");
+    const auto [start, len] = in_.Compound();
+    simdjson::ondemand::document doc;
+    simdjson::ondemand::object object;
+    if (parser_.iterate(in_.Data(start), len, in_.Capacity(start)).get(doc) || doc.get_object().get(object)) return;
+    // gdu marks with "hlnkc" only the links it did not count, and gives the first one no
+    // inode; its marked entries are therefore left out, the unmarked one counted.
+    for (auto field : object) {
+      std::string_view key, value;
+      if (field.unescaped_key().get(key) || key != "progname") continue;
+      if (!field.value().get_string().get(value)) linksCountedOnce_ = value == "gdu";
+    }
+  }
+
+  void SkipValue() {
+    const int c = in_.Peek();
+    if (c == '{' || c == '[') in_.Compound();
+    else if (c >= 0) in_.Scalar();
+    else throw Unexpected(c, "a value");
+  }
+
+  // Reads the info object at the input into entry_.
+  void ReadEntry() {
+    if (const int c = in_.Peek(); c != '{') throw Unexpected(c, "an info object");
+    const auto [start, len] = in_.Compound();
+    ParseEntry(in_.Data(start), len, in_.Capacity(start), in_.Offset(start));
+  }
+
+  // One info object, len bytes at data (readable up to capacity), at offset in the dump.
+  void ParseEntry(const char* data, std::size_t len, std::size_t capacity, std::uint64_t offset) {
+    entryOffset_ = offset;
+    simdjson::ondemand::document doc;
+    auto code = parser_.iterate(data, len, capacity).get(doc);
+    simdjson::ondemand::object object;
+    if (!code) code = doc.get_object().get(object);
+    bool marked = false;
+    if (code == simdjson::UTF8_ERROR) {
+      marked_ = MarkRawBytes(data, len, offset);
+      marked_.reserve(marked_.size() + simdjson::SIMDJSON_PADDING);
+      marked = true;
+      code = parser_.iterate(marked_.data(), marked_.size(), marked_.capacity()).get(doc);
+      if (!code) code = doc.get_object().get(object);
+    }
+    if (!code) code = FillEntry(object, marked);
+    if (code) throw DumpFault{offset, std::string("an entry with ") + ErrorText(code)};
+  }
+
+  // entry_ from an info object; a JSON error is given back, a field of the wrong kind thrown.
+  simdjson::error_code FillEntry(simdjson::ondemand::object& object, bool marked) {
+    entry_.name = {};
+    entry_.asize = entry_.dsize = entry_.dev = entry_.ino = entry_.nlink = 0;
+    entry_.hasDev = entry_.hasIno = entry_.hlnkc = entry_.readError = false;
+    entry_.excluded = Excluded::No;
+    bool hasName = false;
+    simdjson::error_code code = simdjson::SUCCESS;
+    for (auto field : object) {
+      std::string_view key;
+      if ((code = field.unescaped_key().get(key))) return code;
+      auto value = field.value();
+      if (key == "name") {
+        if ((code = value.get_string().get(entry_.name))) return code;
+        hasName = true;
+        if (marked) {
+          entry_.unmarked = Unmark(entry_.name);
+          entry_.name = entry_.unmarked;
+        }
+      } else if (key == "asize" || key == "dsize" || key == "dev" || key == "ino" || key == "nlink") {
+        std::uint64_t n = 0;
+        if ((code = value.get_uint64().get(n))) {
+          if (code != simdjson::INCORRECT_TYPE && code != simdjson::NUMBER_OUT_OF_RANGE && code != simdjson::NUMBER_ERROR)
+            return code;
+          throw DumpFault{entryOffset_, "\"" + std::string(key) + "\" is not a whole number of bytes or a count"};
+        }
+        if (key == "asize") entry_.asize = n;
+        else if (key == "dsize") entry_.dsize = n;
+        else if (key == "dev") entry_.dev = n, entry_.hasDev = true;
+        else if (key == "ino") entry_.ino = n, entry_.hasIno = true;
+        else entry_.nlink = n;
+      } else if (key == "hlnkc" || key == "read_error") {
+        bool flag = false;
+        if ((code = value.get_bool().get(flag))) {
+          if (code != simdjson::INCORRECT_TYPE) return code;
+          throw DumpFault{entryOffset_, "\"" + std::string(key) + "\" is not true or false"};
+        }
+        (key == "hlnkc" ? entry_.hlnkc : entry_.readError) = flag;
+      } else if (key == "excluded") {
+        std::string_view why;
+        if ((code = value.get_string().get(why))) {
+          if (code != simdjson::INCORRECT_TYPE) return code;
+          throw DumpFault{entryOffset_, "\"excluded\" is not a string"};
+        }
+        // Another file system (or a kernel one) is no entry the user left out.
+        entry_.excluded = why == "otherfs" || why == "othfs" || why == "kernfs" || why == "frmlnk"
+                              ? Excluded::OtherMount
+                              : Excluded::ByRule;
+      }
+    }
+    if (!hasName) throw DumpFault{entryOffset_, "an entry without a name"};
+    return simdjson::SUCCESS;
+  }
+
+  // The files that follow one another in a directory, read as one array: one pass of
+  // simdjson over many small entries. From an entry the run cannot give on, the entries
+  // are cut out exactly and read one by one, which finds a fault and its byte.
+  void FileRun() {
+    std::size_t start = 0;
+    const bool byLines = in_.LineRun(runStarts_, start);
+    if (!byLines) start = in_.Run(runStarts_);
+    const std::uint64_t base = in_.Offset(start);
+    const std::size_t end = in_.Position();
+    runText_.clear();
+    runText_.reserve(end - start + 2 + simdjson::SIMDJSON_PADDING);
+    runText_ += '[';
+    runText_.append(in_.Data(start), end - start);
+    runText_ += ']';
+    std::size_t done = 0;
+    std::size_t afterLast = 1;  // in runText_: the token after the last entry read
+    simdjson::ondemand::document doc;
+    simdjson::ondemand::array array;
+    auto code = parser_.iterate(runText_.data(), runText_.size(), runText_.capacity()).get(doc);
+    if (!code) code = doc.get_array().get(array);
+    if (!code) {
+      for (auto element : array) {
+        const char* at = nullptr;
+        // Each entry must begin where its line does, or the lines told the run wrong.
+        if ((code = doc.current_location().get(at))) break;
+        if (byLines && (done >= runStarts_.size() || at != runText_.data() + 1 + runStarts_[done])) {
+          code = simdjson::TAPE_ERROR;
+          break;
+        }
+        simdjson::ondemand::object object;
+        if ((code = element.get_object().get(object))) break;
+        entryOffset_ = base + static_cast<std::size_t>(at - runText_.data()) - 1;
+        if ((code = FillEntry(object, false))) break;
+        File();
+        ++done;
+        if ((code = doc.current_location().get(at))) break;
+        afterLast = static_cast<std::size_t>(at - runText_.data());
+      }
+    }
+    if (!code && afterLast == runText_.size() - 1) return;
+    if (done == 0) {
+      // Nothing of the run was read: all of it again, exactly.
+      in_.Rewind(start);
+      ExactRun();
+      return;
+    }
+    // On from the comma or bracket after the last entry read, as the tree's loop reads it.
+    in_.Rewind(start + afterLast - 1);
+  }
+
+  void ExactRun() {
+    const std::size_t start = in_.Run(runStarts_);
+    const std::uint64_t base = in_.Offset(start);
+    for (std::size_t k = 0; k < runStarts_.size(); ++k) {
+      const std::size_t at = start + runStarts_[k];
+      const std::size_t end = k + 1 < runStarts_.size() ? start + runStarts_[k + 1] : in_.Position();
+      std::size_t len = end - at;
+      while (len > 0 && *in_.Data(at + len - 1) != '}') --len;
+      ParseEntry(in_.Data(at), len, in_.Capacity(at), base + runStarts_[k]);
+      File();
+    }
+  }
+
+  void CheckName(bool top) const {
+    const std::string_view name = entry_.name;
+    if (name.empty()) throw DumpFault{entryOffset_, "an empty name"};
+    if (name.find('\0') != std::string_view::npos) throw DumpFault{entryOffset_, "a name holds a NUL byte"};
+    if (top) return;
+    if (name.find('/') != std::string_view::npos) throw DumpFault{entryOffset_, "a name holds '/'"};
+    if (name == "." || name == "..") throw DumpFault{entryOffset_, "a name that is '.' or '..'"};
+  }
+
+  std::string Shown(std::string_view name) const {
+    return options_.lowerCase ? LowerName(std::string(name)) : std::string(name);
+  }
+
+  std::uint64_t Bytes() const { return options_.apparentSize ? entry_.asize : entry_.dsize; }
+
+  // Opens the directory whose info object is next, below parent (none for the top one).
+  void OpenDirectory(Frame* parent) {
+    ReadEntry();
+    CheckName(parent == nullptr);
+    Frame frame;
+    frame.dev = entry_.hasDev ? entry_.dev : parent != nullptr ? parent->dev : 0;
+    if (parent == nullptr) {
+      result_.rootName = std::string(entry_.name);
+      frame.where = components_.empty() ? Frame::Target : Frame::OnPath;
+    } else if (parent->where == Frame::OnPath) {
+      if (entry_.name == components_[parent->matched]) {
+        frame.matched = parent->matched + 1;
+        frame.where = frame.matched == components_.size() ? Frame::Target : Frame::OnPath;
+      }
+    } else if (parent->where == Frame::Target || parent->where == Frame::Inside) {
+      frame.where = Frame::Inside;
+    }
+    if (entry_.excluded != Excluded::No) {
+      if (frame.where == Frame::Inside && entry_.excluded == Excluded::ByRule) ++result_.excluded;
+      frame.where = Frame::Outside;
+    }
+    const bool counted = frame.where == Frame::Target || (frame.where == Frame::Inside && part_ == DumpPart::Tree);
+    if (counted && entry_.readError) control_.CountUnreadable();
+    const std::uint64_t own = options_.apparentSize ? 0 : entry_.dsize;
+    if (frame.where == Frame::Target) {
+      result_.found = true;
+      frame.node = view_.scanDir;
+      frame.node->ownBytes = AddBytes(frame.node->ownBytes, own);
+    } else if (frame.where == Frame::Inside && part_ == DumpPart::Tree) {
+      DirNode* child = AllocNode();
+      child->name = Shown(entry_.name);
+      if (child->name != entry_.name) child->fsName = entry_.name;
+      child->ownBytes = own;
+      AppendChild(*parent->node, *child);
+      frame.node = child;
+    } else if (frame.where == Frame::Inside) {
+      frame.where = Frame::Outside;  // below the listed directory: only its files are wanted
+    }
+    stack_.push_back(frame);
+  }
+
+  void CloseDirectory() {
+    Frame frame = stack_.back();
+    stack_.pop_back();
+    if (frame.node == nullptr) return;
+    DirNode& dir = *frame.node;
+    if (part_ == DumpPart::Files) return;
+    dir.treeBytes = AddBytes(dir.ownBytes, frame.childBytes);
+    dir.entryCount = frame.subdirs + 1;
+    if (frame.where == Frame::Target) {
+      result_.count = frame.subdirs;
+    } else {
+      Frame& parent = stack_.back();
+      parent.childBytes = AddBytes(parent.childBytes, dir.treeBytes);
+      parent.subdirs += 1;
+    }
+  }
+
+  // The file whose info object is in entry_.
+  void File() {
+    CheckName(false);
+    Frame& frame = stack_.back();
+    if (frame.node == nullptr) return;
+    if (entry_.excluded != Excluded::No) {
+      if (entry_.excluded == Excluded::ByRule) ++result_.excluded;
+      return;
+    }
+    if (entry_.readError && part_ == DumpPart::Tree) control_.CountUnreadable();
+    std::uint64_t bytes = Bytes();
+    if (part_ == DumpPart::Files) {
+      DirNode* file = AllocNode();
+      file->name = Shown(entry_.name);
+      if (file->name != entry_.name) file->fsName = entry_.name;
+      file->ownBytes = file->treeBytes = bytes;
+      AppendChild(*frame.node, *file);
+      frame.node->treeBytes = AddBytes(frame.node->treeBytes, bytes);
+      ++result_.count;
+      return;
+    }
+    if (entry_.hlnkc && linksCountedOnce_) return;
+    if (entry_.hasIno && (entry_.hlnkc || entry_.nlink > 1)) {
+      const std::uint64_t dev = entry_.hasDev ? entry_.dev : frame.dev;
+      if (!seen_.insert(Key{dev, entry_.ino}).second) return;
+    }
+    DirNode& dir = *frame.node;
+    dir.ownBytes = AddBytes(dir.ownBytes, bytes);
+    if (bytes > dir.largestBytes) {
+      dir.largestBytes = bytes;
+      dir.largestName = Shown(entry_.name);
+    }
+  }
+
+  // The top directory and everything below it, without recursion.
+  void Tree() {
+    in_.Skip();
+    OpenDirectory(nullptr);
+    while (!stack_.empty()) {
+      int c = in_.Peek();
+      if (c == ']') {
+        in_.Skip();
+        CloseDirectory();
+        continue;
+      }
+      if (c != ',') throw Unexpected(c, "',' or ']'");
+      in_.Skip();
+      c = in_.Peek();
+      if (c == '{') {
+        FileRun();
+      } else if (c == '[') {
+        in_.Skip();
+        OpenDirectory(&stack_.back());
+      } else {
+        throw Unexpected(c, "an entry");
+      }
+    }
+  }
+
+  struct Key {
+    std::uint64_t dev, ino;
+    bool operator==(const Key&) const = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const { return std::hash<std::uint64_t>()(k.ino * 31 + k.dev); }
+  };
+
+  DumpInput in_;
+  parser parser_;
+  UsageView& view_;
+  DumpPart part_;
+  const ScanOptions& options_;
+  ScanControl& control_;
+  DumpRead& result_;
+  std::vector<std::string> components_;
+  std::vector<Frame> stack_;
+  std::unordered_set<Key, KeyHash> seen_;
+  Entry entry_;
+  std::string marked_;
+  std::vector<std::size_t> runStarts_;  // where each entry of a run starts, from the run's start
+  std::string runText_;
+  std::uint64_t entryOffset_ = 0;
+  std::uint64_t versionOffset_ = 0;
+  bool linksCountedOnce_ = false;
+};
+
+}  // namespace
+
+DumpRead ReadDump(int fd, UsageView& view, const std::string& place, DumpPart part, const ScanOptions& options,
+                  ScanControl& control) {
+  DumpRead result;
+  DirNode& top = *view.scanDir;
+  try {
+    Reader reader(fd, view, place, part, options, control, result);
+    reader.Run();
+  } catch (const DumpFault& bad) {
+    result.status = OpStatus::BadInput;
+    result.error = "byte " + std::to_string(bad.offset) + ": " + bad.what;
+  } catch (const DumpCancelled&) {
+    result.status = OpStatus::Cancelled;
+  } catch (const std::bad_alloc&) {
+    result.status = OpStatus::BadInput;
+    result.error = "the dump nests deeper, or holds more, than memory allows";
+  }
+  if (result.status != OpStatus::Done) {
+    EmptyRecord(top);
+    result.count = 0;
+    result.excluded = 0;
+    return result;
+  }
+  if (!result.found) {
+    EmptyRecord(top);
+    control.CountUnreadable();
+    if (part == DumpPart::Tree) top.entryCount = 1;
+  }
+  return result;
+}
+
+}  // namespace sorvane

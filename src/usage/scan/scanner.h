@@ -1,0 +1,45 @@
+#pragma once
+// The tree scanner: walks one directory and everything below it on the same mount and
+// fills the view's scanDir record with the result.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "usage/tree/dir_node.h"
+#include "usage/scan/exclusion_rules.h"
+#include "usage/scan/scan_control.h"
+#include "usage/tree/size_order.h"
+
+namespace sorvane {
+
+struct ScanOptions {
+  bool lowerCase = false;     // store shown names lowered (the record keeps the real bytes)
+  bool apparentSize = false;  // file sizes instead of allocated blocks; directories count 0
+  unsigned threads = 0;       // 0: DefaultScanThreads()
+  std::shared_ptr<const ExclusionRules> exclude = nullptr;  // what the scan leaves out; none: nothing
+};
+
+// Workers beyond one per core. On a cold cache most workers wait on the disk, and a disk
+// answers more requests at once than two cores can keep in flight; warm, the extra
+// workers cost nothing.
+inline constexpr unsigned kScanIoWorkers = 6;
+
+// The number of scan threads when none is asked for: one per core plus kScanIoWorkers.
+unsigned DefaultScanThreads();
+
+struct ScanOutcome {
+  OpStatus status = OpStatus::Done;
+  std::uint32_t subdirs = 0;  // subdirectory records created directly under scanDir
+};
+
+// Scans path into view.scanDir, which the caller has prepared: no children, zero totals.
+// On return with Done every record below scanDir is complete: children in listing order,
+// ownBytes (its files and its own blocks), treeBytes, the largest file, entryCount =
+// subdirectories + 1 (scanDir's too). Each hard-linked inode counts once, at its first
+// occurrence in depth-first listing order, whatever the number of threads.
+// Cancelled or OutOfMemory: scanDir is left as prepared, nothing of the scan reachable.
+ScanOutcome ScanDirectory(UsageView& view, const std::string& path, const ScanOptions& options,
+                          ScanControl& control);
+
+}  // namespace sorvane
