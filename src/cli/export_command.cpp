@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "cli/headless_port.h"
+#include "io/line_escape.h"
 #include "usage/control/current_path.h"
 #include "usage/drives/drives.h"
 #include "usage/dump/dump_writer.h"
@@ -29,18 +30,18 @@ int RunExportCommand(const CommandLine& cl) {
 
   OutputFile out(cl.outputFile);
   if (!out.Open()) {
-    std::fprintf(stderr, "sorvane: cannot write '%s': %s\n", cl.outputFile.c_str(), out.Error().c_str());
+    std::fprintf(stderr, "sorvane: %s\n", out.ErrorLine().c_str());
     return 2;
   }
   ScanControl control;
   std::string error;
   if (!ExportTree(path, out, options, control, error)) {
-    std::fprintf(stderr, "sorvane: cannot read '%s': %s\n", path.c_str(), error.c_str());
+    std::fprintf(stderr, "sorvane: cannot read '%s': %s\n", Escaped(path).c_str(), error.c_str());
     return 2;
   }
   if (!out.Commit()) {
-    std::fprintf(stderr, "sorvane: cannot write '%s': %s\n", cl.outputFile.c_str(), out.Error().c_str());
-    return 1;
+    std::fprintf(stderr, "sorvane: %s\n", out.ErrorLine().c_str());
+    return 2;
   }
   ReportUnreadable(control.UnreadableDirs());
   ReportExcluded(control.ExcludedEntries());

@@ -26,8 +26,9 @@ std::string Failure(const char* what, const std::string& path, int error) {
 constexpr const char* kTemporaryInfix = ".tmp-";
 constexpr std::size_t kSuffixLength = 6;
 
-// Six letters and digits, as mkstemp() would pick them; O_EXCL keeps a repeat harmless.
-std::string RandomSuffix() {
+}  // namespace
+
+std::string RandomNameSuffix() {
   static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::uint64_t bits = 0;
   if (::getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
@@ -39,8 +40,6 @@ std::string RandomSuffix() {
   for (std::size_t i = 0; i < kSuffixLength; ++i, bits /= sizeof kChars - 1) suffix += kChars[bits % (sizeof kChars - 1)];
   return suffix;
 }
-
-}  // namespace
 
 bool WriteAll(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -160,7 +159,7 @@ int ReplaceFileAt(const std::string& path, std::string_view text, unsigned newFi
   std::string temp;
   int fd = -1;
   for (int tries = 0; fd < 0 && tries < 100; ++tries) {
-    temp = path + kTemporaryInfix + RandomSuffix();
+    temp = path + kTemporaryInfix + RandomNameSuffix();
     fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, newFileMode);
     if (fd < 0 && errno != EEXIST) return errno;
   }

@@ -23,6 +23,10 @@ struct FileText {
 // file above kMaxTextFileBytes fails; opening never blocks.
 FileText ReadWholeFile(const std::string& path);
 
+// Six letters and digits, as mkstemp() would pick them, for a temporary file's name; create
+// it with O_EXCL, which makes a repeat harmless.
+std::string RandomNameSuffix();
+
 // Writes all of text to fd, through short writes and interruptions; false with errno set.
 bool WriteAll(int fd, std::string_view text);
 

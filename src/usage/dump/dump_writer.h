@@ -9,7 +9,7 @@
 #include <string>
 
 #include "usage/scan/exclusion_rules.h"
-#include "io/stream_output.h"
+#include "io/output_file.h"
 #include "usage/scan/scan_control.h"
 
 namespace sorvane {
