@@ -184,7 +184,7 @@ TEST(OutputFile, ABlockDeviceIsRefusedAndItsDataStays) {
   EXPECT_TRUE(S_ISBLK(ModeOf(loop.Path())));
   EXPECT_EQ(test::RunCommand("cmp " + test::ShellQuote(loop.Path()) + " " + test::ShellQuote(image) + " && echo same"),
             "same\n");
-  EXPECT_EQ(ReadText(image), std::string(64 * 1024, 'd'));
+  EXPECT_TRUE(ReadText(image) == std::string(64 * 1024, 'd')) << "the loop device's file was written";
 }
 
 TEST(OutputFile, AReplacedFileKeepsItsModeAndOwner) {
