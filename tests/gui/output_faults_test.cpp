@@ -1,4 +1,4 @@
-// --pdf and --screenshot where writing fails: a full disk (a small tmpfs, mounted in a
+// --pdf, --screenshot and --export where writing fails: a full disk (a small tmpfs, mounted in a
 // private mount namespace so it goes away with the shell) and a device that takes no data.
 // The old file stays byte for byte, nothing is left beside it, the device node stays.
 #include <gtest/gtest.h>
@@ -65,6 +65,8 @@ TEST_F(OutputFaults, AFailedWriteKeepsTheOldFileAndLeavesNothingBehind) {
       {"--screenshot shot.png", "shot.png"},
       {"--pdf full", "full"},
       {"--screenshot full", "full"},
+      {"--export report.pdf", "report.pdf"},
+      {"--export full", "full"},
   };
   for (const auto& c : cases) {
     const test::CommandResult r = OnFullDisk(c.args);
