@@ -56,6 +56,24 @@ TEST_F(ReportCommandTest, PdfPageReadsAsTheTextReport) {
   }
 }
 
+TEST_F(ReportCommandTest, DashWritesThePdfAndThePictureToStandardOutput) {
+  const struct {
+    const char* args;
+    std::string start;
+  } cases[] = {{"--pdf -", "%PDF-"}, {"--screenshot - --size 300x200", "\x89PNG\r\n"}};
+  for (const auto& c : cases) {
+    int status = -1;
+    // Run from the tree's folder, where a file named "-" would show.
+    const std::string out =
+        test::RunCommand("cd " + test::ShellQuote(tree.Path()) + " && XDG_CONFIG_HOME=" + test::ShellQuote(tree.Abs("config")) +
+                             " QT_QPA_PLATFORM=offscreen " + SORVANE_BINARY + " " + c.args + " data 2>/dev/null",
+                         &status);
+    EXPECT_EQ(status, 0) << c.args;
+    EXPECT_EQ(out.substr(0, c.start.size()), c.start) << c.args;
+  }
+  EXPECT_EQ(test::RunCommand("ls -A " + test::ShellQuote(tree.Path())), "config\ndata\n");
+}
+
 TEST_F(ReportCommandTest, PdfStopsAtTheLastRowInsideTheMargins) {
   for (int i = 0; i < 150; ++i) tree.WriteFile("many/d" + std::to_string(i) + "/f", 4096 * (i + 1));
   tree.MakeDir("config/sorvane");
