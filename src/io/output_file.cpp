@@ -108,14 +108,14 @@ bool OutputFile::OpenTemporary(const std::string& target) {
       Discard();
       return false;
     }
-    keepOld_ = true;
-    oldMode_ = st.st_mode & 07777;
-    oldUid_ = st.st_uid;
-    oldGid_ = st.st_gid;
+    keepOwner_ = true;
+    mode_ = st.st_mode & 07777;
+    uid_ = st.st_uid;
+    gid_ = st.st_gid;
   } else {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    oldMode_ = 0666 & ~mask;
+    mode_ = 0666 & ~mask;
   }
   RemoveStaleTemporaries(folderFd_, base_, std::time(nullptr));
   fd_ = CreateTemporary(folderFd_, base_, temp_);
@@ -155,10 +155,10 @@ bool OutputFile::Commit() {
   if (::fsync(fd_) != 0) Fail(errno);
   // The owner first: a change of owner clears the set-user-ID bits that the mode restores.
   // Keeping another user's file theirs works for root only, and is harmless otherwise.
-  if (keepOld_) {
-    [[maybe_unused]] const int owned = ::fchown(fd_, oldUid_, oldGid_);
+  if (keepOwner_) {
+    [[maybe_unused]] const int owned = ::fchown(fd_, uid_, gid_);
   }
-  if (!Failed() && ::fchmod(fd_, oldMode_) != 0) Fail(errno);
+  if (!Failed() && ::fchmod(fd_, mode_) != 0) Fail(errno);
   if (::close(std::exchange(fd_, -1)) != 0) Fail(errno);
   if (!Failed() && ::renameat(folderFd_, temp_.c_str(), folderFd_, base_.c_str()) != 0) Fail(errno);
   if (Failed()) {

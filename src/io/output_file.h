@@ -61,10 +61,10 @@ class OutputFile {
   int fd_ = -1;             // what Write writes to
   int folderFd_ = -1;       // the folder of the file replaced
   bool inPlace_ = false;    // a device, a pipe or standard output
-  bool keepOld_ = false;    // oldMode_ and the owners describe the file replaced
-  unsigned oldMode_ = 0;
-  unsigned oldUid_ = 0;
-  unsigned oldGid_ = 0;
+  unsigned mode_ = 0;       // the new file's: the old one's, or 0666 less the umask
+  bool keepOwner_ = false;  // uid_ and gid_ are the old file's owners
+  unsigned uid_ = 0;
+  unsigned gid_ = 0;
   std::vector<char> buffer_;
   std::string error_;
 };
