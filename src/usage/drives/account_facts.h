@@ -1,0 +1,25 @@
+#pragma once
+// What a drive's accounting is made from, read from the system beside a finished scan.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "usage/drives/drive_account.h"
+#include "usage/scan/scan_control.h"
+
+namespace sorvane {
+
+struct ScanTotals {
+  std::uint64_t treeBytes = 0;  // blocks on disk of the tree at the drive's root
+  std::uint64_t unreadableDirs = 0;
+  std::uint64_t excludedEntries = 0;
+};
+
+// The facts for the drive mounted at mountPoint, whose root's scan gave totals; nothing
+// when the drive's size cannot be read. Scans the folders that mount points cover with
+// threads workers, cancelled through control.
+std::optional<AccountFacts> GatherAccountFacts(const std::string& mountPoint, const ScanTotals& totals,
+                                               unsigned threads, ScanControl& control);
+
+}  // namespace sorvane
