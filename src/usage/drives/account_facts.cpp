@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include "usage/drives/hidden_under_mounts.h"
+#include "usage/scan/scanner.h"
+#include "usage/tree/alloc_node.h"
 
 namespace sorvane {
 
@@ -21,6 +23,26 @@ std::optional<AccountFacts> GatherAccountFacts(const std::string& mountPoint, co
   facts.hidden = MeasureHiddenUnderMounts(mountPoint, threads, control);
   facts.deviceBytes = BlockDeviceBytes(st.st_dev);
   return facts;
+}
+
+std::optional<ScanTotals> ScanTotalsAt(const std::string& path, unsigned threads, ScanControl& control) {
+  UsageView view;
+  try {
+    view.root = AllocNode();
+  } catch (const std::bad_alloc&) {
+    return std::nullopt;
+  }
+  view.root->name = kRootName;
+  view.scanDir = view.self = view.shown = view.root;
+  if (ScanDirectory(view, path, {.threads = threads}, control).status != OpStatus::Done) return std::nullopt;
+  return ScanTotals{view.root->treeBytes, control.UnreadableDirs(), 0};
+}
+
+void RunAccountJob(AccountJob& job, ScanControl& control) {
+  if (!job.totals) job.totals = ScanTotalsAt(job.mountPoint, job.threads, control);
+  if (!job.totals || control.Cancelled()) return;
+  job.facts = GatherAccountFacts(job.mountPoint, *job.totals, job.threads, control);
+  if (job.facts && !control.Cancelled()) job.account = BuildDriveAccount(*job.facts);
 }
 
 }  // namespace sorvane

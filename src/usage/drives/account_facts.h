@@ -22,4 +22,20 @@ struct ScanTotals {
 std::optional<AccountFacts> GatherAccountFacts(const std::string& mountPoint, const ScanTotals& totals,
                                                unsigned threads, ScanControl& control);
 
+// The totals of a fresh scan of path, blocks on disk, nothing excluded; none when it was
+// cancelled or memory ran out. The unreadable count is control's, which adds up its scans.
+std::optional<ScanTotals> ScanTotalsAt(const std::string& path, unsigned threads, ScanControl& control);
+
+// What the drive accounting window asks of a worker: the facts and the parts, from the
+// totals it was given or from a scan of its own.
+struct AccountJob {
+  std::string mountPoint;
+  std::optional<ScanTotals> totals;
+  unsigned threads = 0;
+  // Written by the worker, read on the GUI thread once the job is handed back.
+  std::optional<AccountFacts> facts;
+  std::optional<DriveAccount> account;
+};
+void RunAccountJob(AccountJob& job, ScanControl& control);
+
 }  // namespace sorvane

@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "io/dir_fd.h"
+#include "usage/drives/account_facts.h"
 #include "usage/drives/mount_table.h"
-#include "usage/scan/scanner.h"
-#include "usage/tree/alloc_node.h"
+#include "usage/tree/dir_node.h"
 
 namespace sorvane {
 namespace {
@@ -27,15 +27,6 @@ std::uint64_t MountIdOf(const std::string& path) {
 std::string Below(const std::string& mountPoint, const std::string& drive) {
   if (drive == "/") return mountPoint.substr(1);
   return mountPoint.substr(drive.size() + 1);
-}
-
-std::uint64_t ScanTreeBytes(const std::string& path, unsigned threads, ScanControl& control) {
-  UsageView view;
-  view.root = AllocNode();
-  view.root->name = kRootName;
-  view.scanDir = view.self = view.shown = view.root;
-  const ScanOutcome outcome = ScanDirectory(view, path, {.threads = threads}, control);
-  return outcome.status == OpStatus::Done ? view.root->treeBytes : 0;
 }
 
 }  // namespace
@@ -60,7 +51,8 @@ HiddenUnderMounts MeasureHiddenUnderMounts(const std::string& mountPoint, unsign
   }
   const std::string base = "/proc/self/fd/" + std::to_string(clone.Get()) + "/";
   for (CoveredFolder& folder : hidden.folders) {
-    folder.bytes = ScanTreeBytes(base + Below(folder.mountPoint, mountPoint), threads, control);
+    if (const std::optional<ScanTotals> totals = ScanTotalsAt(base + Below(folder.mountPoint, mountPoint), threads, control))
+      folder.bytes = totals->treeBytes;
     hidden.bytes = AddBytes(hidden.bytes, folder.bytes);
   }
   std::stable_sort(hidden.folders.begin(), hidden.folders.end(),
