@@ -23,10 +23,12 @@ sorvane_packages=(
 )
 # Installed without what they recommend: a bare X server and window manager for the tests
 # that use the window as a user does, and the print tests' own spooler, a CUPS daemon and
-# its PDF queue (without avahi and colord, services the tests neither need nor start).
+# its PDF queue (without avahi and colord, services the tests neither need nor start), and
+# the tools that make the drive accounting test's btrfs image.
 sorvane_lean_packages=(
   xvfb openbox xdotool x11-utils
   cups printer-driver-cups-pdf
+  btrfs-progs
 )
 
 sorvane_install_missing() {  # [apt-get option]... -- package...

@@ -130,6 +130,8 @@ constexpr std::array kOptions{
               ModeWithFile<RunMode::Screenshot>},
     OptionRow{"export", "FILE", "write the scan as an ncdu JSON dump (-: standard output)",
               ModeWithFile<RunMode::Export>},
+    OptionRow{"account", nullptr, "print where every byte of the directory's drive is, and exit",
+              Mode<RunMode::Account>},
     OptionRow{"import", "FILE", "show an ncdu JSON dump (-: standard input), not a disk",
               Import},
     OptionRow{"exclude", "PATTERN", "leave out names and paths that match the pattern", Exclude},
@@ -218,6 +220,8 @@ ParseResult ParseCommandLine(int argc, char** argv) {
     if (!p.cl.directory.empty())
       return {std::nullopt, "sorvane: --import shows the dump's own directory: '" + Escaped(p.cl.directory) + "' cannot be given"};
     if (p.cl.mode == RunMode::Export) return {std::nullopt, "sorvane: --import and --export cannot be combined"};
+    if (p.cl.mode == RunMode::Account)
+      return {std::nullopt, "sorvane: --account looks at a drive, not a dump: --import cannot be combined with it"};
   }
   return {p.cl, {}};
 }

@@ -9,7 +9,7 @@
 
 namespace sorvane {
 
-enum class RunMode { Window, List, Files, Report, Pdf, Screenshot, Export, Help, Version };
+enum class RunMode { Window, List, Files, Report, Pdf, Screenshot, Export, Account, Help, Version };
 
 struct CommandLine {
   RunMode mode = RunMode::Window;

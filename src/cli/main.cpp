@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/account_command.h"
 #include "cli/command_line.h"
 #include "cli/export_command.h"
 #include "cli/files_command.h"
@@ -52,6 +53,8 @@ int main(int argc, char** argv) {
       return RunFilesCommand(cl);
     case RunMode::Export:
       return RunExportCommand(cl);
+    case RunMode::Account:
+      return RunAccountCommand(cl);
     default:
       return RunGui(argc, argv);
   }

@@ -23,6 +23,7 @@
 namespace sorvane {
 
 class ChartArea;
+class DriveAccountWindow;
 class DriveBoxWidget;
 class DrivePictures;
 class FilesWindow;
@@ -80,6 +81,7 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   LabelOptionsDialog* OptionsDialog() const;
   PrintOptionsDialog* PrintOptions() const;
   HelpWindow* Help() const;
+  DriveAccountWindow* AccountWindow() const;
   // File, Print, made at its first use; it keeps the printer chosen for the run.
   PrintJob& Printing();
 
@@ -108,6 +110,7 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   void OpenLabellingOptions();
   void OpenPrintOptions();
   void ShowHelp();
+  void OpenDriveAccount();
   void Relayout(bool widenLegend);
   void StartPendingRebuild();
   void RebuildFinished(std::unique_ptr<RebuildJob> job);
@@ -133,6 +136,7 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   QPointer<LabelOptionsDialog> optionsDialog_;
   QPointer<PrintOptionsDialog> printOptionsDialog_;
   QPointer<HelpWindow> helpWindow_;
+  QPointer<DriveAccountWindow> accountWindow_;
   PrintJob* printJob_ = nullptr;  // a child of the window
   std::unique_ptr<RebuildRunner> runner_;
   DriveBox driveList_;

@@ -1,9 +1,11 @@
 // The main window's menu and the commands behind it.
 #include <QAction>
 #include <QMenuBar>
+#include <QMessageBox>
 
 #include "shell/about_box.h"
 #include "shell/chart_area.h"
+#include "shell/drive_account_window.h"
 #include "shell/help_window.h"
 #include "shell/label_options_dialog.h"
 #include "shell/main_window.h"
@@ -42,6 +44,9 @@ void MainWindow::BuildMenu() {
   });
   options->addAction(QStringLiteral("Printing..."), this, [this] { OpenPrintOptions(); });
   options->addAction(QStringLiteral("&Save Windows Position!"), this, [this] { SaveWindowPosition(); });
+
+  QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+  view->addAction(QStringLiteral("Drive &Accounting..."), this, [this] { OpenDriveAccount(); });
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->addAction(QStringLiteral("&Contents"), this, [this] { ShowHelp(); });
@@ -108,6 +113,26 @@ void MainWindow::OpenPrintOptions() {
   printOptionsDialog_->show();
 }
 
+void MainWindow::OpenDriveAccount() {
+  if (RaiseIfOpen(accountWindow_)) return;
+  if (controller_.Dump()) {
+    QMessageBox::information(this, QStringLiteral("Sorvane: Drive Accounting"),
+                             QStringLiteral("A dump is on display: drive accounting looks at a mounted drive."));
+    return;
+  }
+  // The retained tree answers when it is the whole drive's, counted in blocks and settled;
+  // otherwise the window scans the drive's root itself.
+  const MainState& state = controller_.State();
+  std::optional<ScanTotals> totals;
+  const UsageView& view = controller_.View();
+  if (view.root != nullptr && state.retainedDrive == state.driveString && state.retainedPath == "/" &&
+      !settings_.apparentSize && !controller_.Rebuilding() && !controller_.Refreshing())
+    totals = ScanTotals{view.root->treeBytes, controller_.Control().UnreadableDirs(),
+                        controller_.Control().ExcludedEntries()};
+  accountWindow_ = new DriveAccountWindow(state.driveString, totals, *chartFont_, this);
+  accountWindow_->show();
+}
+
 void MainWindow::ShowHelp() {
   if (RaiseIfOpen(helpWindow_)) return;
   helpWindow_ = new HelpWindow(this);
@@ -117,6 +142,7 @@ void MainWindow::ShowHelp() {
 LabelOptionsDialog* MainWindow::OptionsDialog() const { return optionsDialog_; }
 PrintOptionsDialog* MainWindow::PrintOptions() const { return printOptionsDialog_; }
 HelpWindow* MainWindow::Help() const { return helpWindow_; }
+DriveAccountWindow* MainWindow::AccountWindow() const { return accountWindow_; }
 
 PrintJob& MainWindow::Printing() {
   if (printJob_ == nullptr) printJob_ = new PrintJob(*this, controller_, settings_, driveBox_);

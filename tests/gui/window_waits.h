@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAction>
 #include <QElapsedTimer>
+#include <QMenu>
+#include <QMenuBar>
 #include <QThread>
 #include <functional>
 #include <memory>
@@ -41,6 +44,15 @@ inline std::unique_ptr<MainWindow> OpenAfterFirstRebuild(const MainWindowSetup& 
   window->show();
   WaitForRebuilds(*window, 1);
   return window;
+}
+
+// The command of the window's menus whose text is text.
+inline QAction* MenuCommand(QMainWindow& window, const QString& text) {
+  for (QAction* popup : window.menuBar()->actions())
+    for (QAction* item : popup->menu()->actions())
+      if (item->text() == text) return item;
+  ADD_FAILURE() << "no menu command " << text.toStdString();
+  return nullptr;
 }
 
 }  // namespace sorvane::test

@@ -65,6 +65,7 @@ std::vector<MountEntry> ParseMountInfo(const std::string& text) {
   while (mnt_table_next_fs(table.get(), iter.get(), &fs) == 0) {
     MountEntry m;
     m.mountId = static_cast<std::uint64_t>(mnt_fs_get_id(fs));
+    m.parentId = static_cast<std::uint64_t>(mnt_fs_get_parent_id(fs));
     const dev_t device = mnt_fs_get_devno(fs);
     m.major = ::major(device);
     m.minor = ::minor(device);

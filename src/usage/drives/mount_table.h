@@ -9,6 +9,7 @@ namespace sorvane {
 
 struct MountEntry {
   std::uint64_t mountId = 0;
+  std::uint64_t parentId = 0;  // the mount this one sits on
   unsigned major = 0;
   unsigned minor = 0;
   std::string root;        // the folder of the file system mounted: "/", or a bind's "/srv/data"
