@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <numbers>
 
-#include "chart/palette.h"
 #include "chart/pie_chart.h"
 #include "chart/qpainter_canvas_qt.h"
 #include "chart/size_text.h"
@@ -73,16 +72,14 @@ class AccountPie : public QWidget {
     update();
   }
 
-  // The colour of the part's slice, as the pie gives it by place in the size order; white
-  // for a part too small to get a slice.
+  // The colour of the part's slice as the pie draws it; white for a part that gets none.
   Rgb ColourOf(AccountPartKind kind) const {
-    if (view_.shown == nullptr) return kWhite;
+    if (view_.shown == nullptr || view_.shown->entryCount == 0) return kWhite;
+    const QFontMetrics metrics(font());
+    const PiePlan plan = PlanPie(view_, {0, 0, width(), height()}, metrics.averageCharWidth(), metrics.height(), labels_);
     const std::string name = AccountPartName(kind);
-    const OrderIndex& order = view_.shown->order;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-      const double share = static_cast<double>(order[i]->treeBytes) / static_cast<double>(view_.shown->treeBytes);
-      if (order[i]->name == name) return share >= kSmallestDrawnShare ? PaletteColour(i) : kWhite;
-    }
+    for (const PieSlice& slice : plan.slices)
+      if (view_.shown->order[static_cast<std::size_t>(slice.position)]->name == name) return slice.fill;
     return kWhite;
   }
 
@@ -169,8 +166,7 @@ void DriveAccountWindow::Show(std::unique_ptr<AccountJob> job) {
   QString heading = QStringLiteral("%1 holds %2; df counts %3 as used.")
                         .arg(Utf8(mountPoint_), Bytes(account.driveBytes), Bytes(account.usedBytes));
   if (account.overcountBytes)
-    heading += QStringLiteral(" The scan counts %1 more than the file system uses: files share blocks or are compressed.")
-                   .arg(Bytes(*account.overcountBytes));
+    heading += QStringLiteral(" The scan counts %1 more than the file system uses.").arg(Bytes(*account.overcountBytes));
   heading_->setText(heading);
   pie_->SetParts(account.parts);
 

@@ -22,6 +22,7 @@ std::optional<AccountFacts> GatherAccountFacts(const std::string& mountPoint, co
   facts.deleted = FindDeletedOpenFiles(st.st_dev);
   facts.hidden = MeasureHiddenUnderMounts(mountPoint, threads, control);
   facts.deviceBytes = BlockDeviceBytes(st.st_dev);
+  facts.sharesBlocks = SharesBlocks(mountPoint);
   return facts;
 }
 

@@ -81,6 +81,7 @@ bool SearchLinks(Search& search, int pidFd, const char* folder, int pid, std::st
     search.result.bytes = AddBytes(search.result.bytes, bytes);
     ++search.result.files;
     if (comm.empty()) comm = ReadComm(pidFd);
+    if (bytes == 0) continue;
     target.resize(target.size() - kDeletedSuffix.size());
     search.result.largest.push_back({bytes, pid, comm, std::move(target)});
   }

@@ -1,5 +1,6 @@
 #include "usage/drives/drive_account.h"
 
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 
@@ -102,7 +103,9 @@ DriveAccount BuildDriveAccount(const AccountFacts& facts) {
     account.overcountBytes = seen - account.usedBytes;
     tree.bytes = Minus(account.usedBytes, beside);
     tree.certainty = Certainty::Estimate;
-    tree.how = "what the file system allocates for the scanned files, which add up to more: shared extents or compression";
+    tree.how = facts.sharesBlocks
+                   ? "what the file system allocates for the scanned files, which add up to more: shared extents or compression"
+                   : "what the file system allocates for the scanned files, which add up to more: the drive changed while it was scanned";
   }
   account.parts.push_back(tree);
   account.parts.push_back({AccountPartKind::FreeForUsers, availBytes, Certainty::Exact, "statvfs: blocks available"});
@@ -129,6 +132,20 @@ DriveAccount BuildDriveAccount(const AccountFacts& facts) {
                                              : "no block device"});
   account.parts.push_back(unexplained);
   return account;
+}
+
+bool SharesBlocks(const std::string& folder) {
+  struct statfs st {};
+  if (::statfs(folder.c_str(), &st) != 0) return false;
+  switch (static_cast<std::uint32_t>(st.f_type)) {
+    case 0x9123683E:  // btrfs
+    case 0x58465342:  // XFS
+    case 0x2FC12FC1:  // ZFS
+    case 0xCA451A4E:  // bcachefs
+      return true;
+    default:
+      return false;
+  }
 }
 
 std::optional<DriveSpace> ReadDriveSpace(const std::string& folder) {

@@ -56,7 +56,7 @@ struct DeletedOpenFile {
 
 struct DeletedOpenFiles {
   std::uint64_t bytes = 0;                // each file once, however many hold it
-  std::vector<DeletedOpenFile> largest;   // the files holding the most, largest first
+  std::vector<DeletedOpenFile> largest;   // the largest of them, largest first; none empty
   std::size_t files = 0;
   std::size_t uninspected = 0;            // processes whose descriptors could not be read
 };
@@ -83,6 +83,7 @@ struct AccountFacts {
   DeletedOpenFiles deleted;
   HiddenUnderMounts hidden;
   std::optional<std::uint64_t> deviceBytes;  // the block device's size, when there is one
+  bool sharesBlocks = false;  // a file system whose files can share or compress their blocks
 };
 
 struct DriveAccount {
@@ -95,6 +96,10 @@ struct DriveAccount {
 
 // The parts from the facts, in a fixed order; the sum of their bytes is driveBytes.
 DriveAccount BuildDriveAccount(const AccountFacts& facts);
+
+// Whether the file system holding folder can let files share blocks (reflinks, snapshots) or
+// compress them: btrfs, XFS, ZFS, bcachefs.
+bool SharesBlocks(const std::string& folder);
 
 // statvfs of the folder; nothing when it cannot be read.
 std::optional<DriveSpace> ReadDriveSpace(const std::string& folder);
