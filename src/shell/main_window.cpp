@@ -59,6 +59,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, Settings& settings)
 
   driveBox_ = new DriveBoxWidget(*pictures_, DriveItemHeight(*pictures_, metrics_.lineHeight), chart_);
   SetChartFont(driveBox_, chartFont_);
+  driveBox_->setAccessibleName(QStringLiteral("Drive"));
   chart_->SetDriveBox(driveBox_);
   FillDrives();
   driveFieldHeight_ = driveBox_->sizeHint().height();
@@ -66,6 +67,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, Settings& settings)
 
   legendView_ = new LegendView(chart_, [this](std::int32_t code) { LegendChosen(code); });
   SetChartFont(legendView_, chartFont_);
+  legendView_->setAccessibleName(QStringLiteral("Legend"));
   const LegendContext context{&controller_.View(), &settings_.labels,
                               [this] { return controller_.Rebuilding() && controller_.View().shown == nullptr; }};
   legend_->SetContext(context);

@@ -1,0 +1,511 @@
+#include "shell/chart_accessible.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <QPointer>
+#include <QWindow>
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chart/display_text.h"
+#include "chart/legend_sink.h"
+#include "chart/legend_text.h"
+#include "chart/pie_chart.h"
+#include "chart/pie_hit_test.h"
+#include "chart/pie_shares.h"
+#include "chart/printf_text.h"
+#include "chart/size_text.h"
+#include "chart/status_lines.h"
+#include "shell/chart_area.h"
+#include "shell/drive_box.h"
+#include "shell/legend_list.h"
+#include "usage/control/main_controller.h"
+
+namespace sorvane {
+namespace {
+
+QString ToQString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+enum StatusLine { kPathLine, kTreeSizeLine, kFreeSpaceLine, kStatusLineCount };
+
+// A status line's text as the area paints it, or nothing where it paints none.
+std::optional<std::string> StatusLineText(const ChartArea& chart, int line) {
+  MainController& controller = *chart.Context().controller;
+  const MainState& state = controller.State();
+  const LabelSettings& labels = chart.Context().settings->labels;
+  const UsageView& view = controller.View();
+  // Until the first tree is adopted only the place on its way is painted.
+  if (view.shown == nullptr) {
+    if (line != kPathLine) return std::nullopt;
+    return PathLine(ShownText(state.driveString, labels), ShownText(state.currentPath, labels));
+  }
+  switch (line) {
+    case kPathLine:
+      return PathLine(ShownText(state.shownDrive, labels), ShownText(state.shownPath, labels));
+    case kTreeSizeLine:
+      return TreeSizeLine(view.shown->treeBytes, labels.spaceLabel);
+    default: {
+      if (state.freeSpaceDrive != state.shownDrive) return std::nullopt;
+      FreeSpaceInfo drive = DriveOnDisplay(state, chart.Context().driveBox);
+      drive.driveString = ShownText(drive.driveString, labels);
+      return FreeSpaceLine(drive, labels.spaceLabel);
+    }
+  }
+}
+
+int StatusLineY(const ChartArea& chart, int line) {
+  const MainLayout& layout = chart.Layout();
+  if (line == kPathLine) return layout.pathLineY;
+  return line == kTreeSizeLine ? layout.treeSizeLineY : layout.freeSpaceLineY;
+}
+
+// "Pie of /home/user/; 12 entries; largest src 45%"; empty before the first tree.
+QString PieName(const ChartArea& chart) {
+  MainController& controller = *chart.Context().controller;
+  const UsageView& view = controller.View();
+  if (view.shown == nullptr) return {};
+  const MainState& state = controller.State();
+  const LabelSettings& labels = chart.Context().settings->labels;
+  std::string name =
+      "Pie of " + DisplayText(DisplayPath(ShownText(state.shownDrive, labels), ShownText(state.shownPath, labels)));
+  const std::size_t count = PieEntryCount(view);
+  name += count == 1 ? "; 1 entry" : "; " + FormatThousands(count) + " entries";
+  if (count > 0) {
+    // The order index holds the largest entry first. Its name is spoken without the
+    // legend's "+" for a directory with subdirectories.
+    LabelSettings plain = labels;
+    plain.flags = static_cast<std::uint16_t>(plain.flags & ~kShowExpBranch);
+    const DirNode& largest = *view.shown->order[0];
+    const double percent = view.shown->treeBytes > 0 ? 100.0 * static_cast<double>(EntrySize(view, largest)) /
+                                                           static_cast<double>(view.shown->treeBytes)
+                                                     : 0.0;
+    name += "; largest " + DisplayText(LegendItemText(0, view, plain).value_or(std::string())) +
+            PrintfText(" %.0f%%", percent);
+  }
+  return ToQString(name);
+}
+
+// The box of the slice at position in the area's coordinates; empty where none is drawn.
+QRect SliceRect(const ChartArea& chart, int position) {
+  const UsageView& view = chart.Context().controller->View();
+  const PieGeometry& pie = chart.Geometry();
+  if (view.shown == nullptr || pie.radius <= 0) return {};
+  // The slices' angles depend on the shares alone, not on the area or the font.
+  const PiePlan plan = PlanPie(view, PieArea{}, 1, 1, chart.Context().settings->labels);
+  for (const PieSlice& slice : plan.slices) {
+    if (slice.position != position) continue;
+    const CanvasRect box = SliceBounds(pie, slice.startAngle, slice.endAngle);
+    return QRect(box.left, box.top, box.right - box.left, box.bottom - box.top);
+  }
+  return {};
+}
+
+QRect OnScreen(const ChartArea& chart, const QRect& local) {
+  return local.isEmpty() ? QRect() : local.translated(chart.mapToGlobal(QPoint(0, 0)));
+}
+
+// The legend row of the slice at position. The drawn slices' codes come first, after the
+// navigation items; the undrawn entries' codes follow them.
+int LegendRow(const LegendModel& legend, int position) {
+  for (int row = 0; row < legend.rowCount(); ++row) {
+    const std::int32_t code = legend.CodeAt(row);
+    if (code == position) return row;
+    if (code <= kFirstUndrawnCode) break;
+  }
+  return -1;
+}
+
+std::vector<int> DrawnPositions(const LegendModel& legend) {
+  std::vector<int> positions;
+  for (int row = 0; row < legend.rowCount(); ++row) {
+    const std::int32_t code = legend.CodeAt(row);
+    if (code <= kFirstUndrawnCode) break;
+    if (code >= 0) positions.push_back(code);
+  }
+  return positions;
+}
+
+// Does what a click on the slice does.
+void PressSlice(ChartArea& chart, int position) {
+  MainController& controller = *chart.Context().controller;
+  const UsageView& view = controller.View();
+  if (view.shown == nullptr || position < 0 || static_cast<std::uint32_t>(position) >= view.shown->entryCount) return;
+  controller.SelectEntry(static_cast<std::uint32_t>(position));
+}
+
+class ChartAreaAccessible;
+ChartAreaAccessible* Owner(ChartArea* chart);
+
+// The chart area's own interface: its widgets (drive box, legend), then the pie node and
+// the three status lines. It owns the interfaces of the parts and deletes them with itself.
+class ChartAreaAccessible : public QAccessibleWidget {
+ public:
+  explicit ChartAreaAccessible(ChartArea* chart);
+  ~ChartAreaAccessible() override;
+
+  int childCount() const override;
+  QAccessibleInterface* child(int index) const override;
+  int indexOfChild(const QAccessibleInterface* child) const override;
+  QAccessibleInterface* childAt(int x, int y) const override;
+
+  QAccessibleInterface* Pie() const;
+  QAccessibleInterface* Line(int line) const;
+  int SliceCount() const;
+  QAccessibleInterface* Slice(int index) const;
+  int IndexOfSlice(const QAccessibleInterface* slice) const;
+  // The slice of the entry at this order-index position; null when it has none.
+  QAccessibleInterface* SliceOf(int position) const;
+
+  // The legend was refilled: the slices' interfaces go, new ones come when asked for.
+  void ReplaceSlices();
+  // Announces the names and descriptions that changed since the last call.
+  void AnnounceChanges();
+
+ private:
+  ChartArea* Chart() const { return static_cast<ChartArea*>(widget()); }
+  void ReadSlices() const;
+
+  mutable QAccessible::Id pie_ = 0;
+  mutable std::array<QAccessible::Id, kStatusLineCount> lines_{};
+  // The drawn slices' positions as the legend lists them, read when first asked for.
+  mutable bool slicesRead_ = false;
+  mutable std::vector<int> positions_;
+  mutable std::vector<QAccessible::Id> slices_;  // 0 until that slice is asked for
+  // Pie name, the lines' names, the tree-size line's description, as last announced.
+  std::array<QString, kStatusLineCount + 2> announced_;
+  // A child of the area that receives the legend's signals while this interface lives;
+  // its presence tells that someone has read the area, and so wants to hear of changes.
+  QPointer<QObject> legendWatch_;
+};
+
+// A painted part of the area. It keeps no pointer that could dangle: Qt's cache may hand it
+// out after the area is gone, and it then reports itself invalid.
+class ChartPart : public QAccessibleInterface {
+ public:
+  explicit ChartPart(ChartArea* chart) : chart_(chart) {}
+
+  bool isValid() const override { return !chart_.isNull(); }
+  QObject* object() const override { return nullptr; }
+  QWindow* window() const override { return chart_ ? chart_->window()->windowHandle() : nullptr; }
+  void setText(QAccessible::Text, const QString&) override {}
+
+ protected:
+  QPointer<ChartArea> chart_;
+};
+
+class SliceAccessible : public ChartPart, public QAccessibleActionInterface {
+ public:
+  SliceAccessible(ChartArea* chart, int position) : ChartPart(chart), position_(position) {}
+
+  QAccessibleInterface* parent() const override {
+    ChartAreaAccessible* owner = Owner(chart_);
+    return owner != nullptr ? owner->Pie() : nullptr;
+  }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessible::Role role() const override { return QAccessible::ListItem; }
+
+  // The legend item's accessible text: name, size, share, subdirectories.
+  QString text(QAccessible::Text type) const override {
+    if (!chart_ || type != QAccessible::Name) return {};
+    const LegendModel& legend = *chart_->Context().legend;
+    const int row = LegendRow(legend, position_);
+    return row < 0 ? QString() : legend.data(legend.index(row), Qt::AccessibleTextRole).toString();
+  }
+  QRect rect() const override { return chart_ ? OnScreen(*chart_, SliceRect(*chart_, position_)) : QRect(); }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    state.selectable = true;
+    if (!chart_) return state;
+    state.selected = chart_->MarkedPosition() == position_;
+    state.invisible = !chart_->isVisible() || SliceRect(*chart_, position_).isEmpty();
+    return state;
+  }
+
+  void* interface_cast(QAccessible::InterfaceType type) override {
+    return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+  }
+  QStringList actionNames() const override { return {pressAction(), showMenuAction()}; }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
+  void doAction(const QString& action) override {
+    if (!chart_) return;
+    const QPointer<ChartArea> chart = chart_;
+    const int position = position_;
+    // Pressing replaces the display and with it this interface, and a menu runs a loop of
+    // its own: both wait until the caller has its answer.
+    if (action == pressAction()) {
+      QMetaObject::invokeMethod(chart, [chart, position] { if (chart) PressSlice(*chart, position); },
+                                Qt::QueuedConnection);
+    } else if (action == showMenuAction()) {
+      QMetaObject::invokeMethod(
+          chart,
+          [chart, position] {
+            if (!chart || !chart->contextMenu) return;
+            const QRect box = SliceRect(*chart, position);
+            if (!box.isEmpty()) chart->contextMenu(position, chart->mapToGlobal(box.center()));
+          },
+          Qt::QueuedConnection);
+    }
+  }
+
+ private:
+  int position_;
+};
+
+class PieAccessible : public ChartPart {
+ public:
+  using ChartPart::ChartPart;
+
+  QAccessibleInterface* parent() const override { return chart_ ? QAccessible::queryAccessibleInterface(chart_) : nullptr; }
+  int childCount() const override {
+    ChartAreaAccessible* owner = Owner(chart_);
+    return owner != nullptr ? owner->SliceCount() : 0;
+  }
+  QAccessibleInterface* child(int index) const override {
+    ChartAreaAccessible* owner = Owner(chart_);
+    return owner != nullptr ? owner->Slice(index) : nullptr;
+  }
+  int indexOfChild(const QAccessibleInterface* child) const override {
+    ChartAreaAccessible* owner = Owner(chart_);
+    return owner != nullptr ? owner->IndexOfSlice(child) : -1;
+  }
+  // The slice a click at that point would choose.
+  QAccessibleInterface* childAt(int x, int y) const override {
+    ChartAreaAccessible* owner = Owner(chart_);
+    if (owner == nullptr) return nullptr;
+    const QPoint p = chart_->mapFromGlobal(QPoint(x, y));
+    const PieGeometry& pie = chart_->Geometry();
+    return owner->SliceOf(HitTestPie(p.x(), p.y(), pie.centreX, pie.centreY, pie.radius, chart_->Context().controller->View()));
+  }
+  QAccessible::Role role() const override { return QAccessible::Chart; }
+  QString text(QAccessible::Text type) const override {
+    return chart_ && type == QAccessible::Name ? PieName(*chart_) : QString();
+  }
+  QRect rect() const override {
+    if (!chart_) return {};
+    const PieGeometry& pie = chart_->Geometry();
+    if (pie.radius <= 0 || chart_->Context().controller->View().shown == nullptr) return {};
+    return OnScreen(*chart_, QRect(pie.centreX - pie.radius, pie.centreY - pie.radius, 2 * pie.radius, 2 * pie.radius));
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    state.invisible = !chart_ || !chart_->isVisible() || rect().isEmpty();
+    return state;
+  }
+};
+
+class StatusLineAccessible : public ChartPart {
+ public:
+  StatusLineAccessible(ChartArea* chart, int line) : ChartPart(chart), line_(line) {}
+
+  QAccessibleInterface* parent() const override { return chart_ ? QAccessible::queryAccessibleInterface(chart_) : nullptr; }
+  QAccessibleInterface* child(int) const override { return nullptr; }
+  int childCount() const override { return 0; }
+  int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+  QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+  QAccessible::Role role() const override { return QAccessible::StaticText; }
+  // The name is the line; the description its tool tip (only the tree-size line has one).
+  QString text(QAccessible::Text type) const override {
+    if (!chart_) return {};
+    if (type == QAccessible::Name) return ToQString(StatusLineText(*chart_, line_).value_or(std::string()));
+    if (type == QAccessible::Description && line_ == kTreeSizeLine && StatusLineText(*chart_, line_))
+      return chart_->TreeSizeLineToolTip();
+    return {};
+  }
+  QRect rect() const override {
+    if (!chart_) return {};
+    const std::optional<std::string> line = StatusLineText(*chart_, line_);
+    if (!line) return {};
+    // Measured as the paint measures: the chart font on the area.
+    const QFontMetrics metrics(chart_->ChartFont(), chart_);
+    const int height = metrics.height() + std::max(0, metrics.leading());
+    return OnScreen(*chart_, QRect(5, StatusLineY(*chart_, line_), metrics.horizontalAdvance(ToQString(*line)), height));
+  }
+  QAccessible::State state() const override {
+    QAccessible::State state;
+    state.readOnly = true;
+    state.invisible = !chart_ || !chart_->isVisible() || !StatusLineText(*chart_, line_);
+    return state;
+  }
+
+ private:
+  int line_;
+};
+
+constexpr const char* kLegendWatchName = "sorvane-accessible-legend-watch";
+
+ChartAreaAccessible* Owner(ChartArea* chart) {
+  return chart != nullptr ? dynamic_cast<ChartAreaAccessible*>(QAccessible::queryAccessibleInterface(chart)) : nullptr;
+}
+
+// The area's interface if anyone has asked for it: nothing is made just to announce a
+// change no one has read the area before.
+ChartAreaAccessible* ExistingOwner(ChartArea& chart) {
+  return chart.findChild<QObject*>(QLatin1String(kLegendWatchName), Qt::FindDirectChildrenOnly) != nullptr
+             ? Owner(&chart)
+             : nullptr;
+}
+
+ChartAreaAccessible::ChartAreaAccessible(ChartArea* chart)
+    : QAccessibleWidget(chart, QAccessible::Client), legendWatch_(new QObject(chart)) {
+  legendWatch_->setObjectName(QLatin1String(kLegendWatchName));
+  if (LegendModel* legend = chart->Context().legend) {
+    const auto replace = [this] { ReplaceSlices(); };
+    QObject::connect(legend, &QAbstractItemModel::modelReset, legendWatch_, replace);
+    QObject::connect(legend, &QAbstractItemModel::rowsInserted, legendWatch_, replace);
+    QObject::connect(legend, &QAbstractItemModel::rowsRemoved, legendWatch_, replace);
+  }
+}
+
+ChartAreaAccessible::~ChartAreaAccessible() {
+  delete legendWatch_.data();
+  // While the application closes, Qt's cache deletes every interface left in it itself.
+  if (QCoreApplication::closingDown()) return;
+  for (QAccessible::Id id : slices_)
+    if (id != 0) QAccessible::deleteAccessibleInterface(id);
+  for (QAccessible::Id id : lines_)
+    if (id != 0) QAccessible::deleteAccessibleInterface(id);
+  if (pie_ != 0) QAccessible::deleteAccessibleInterface(pie_);
+}
+
+int ChartAreaAccessible::childCount() const { return QAccessibleWidget::childCount() + 1 + kStatusLineCount; }
+
+QAccessibleInterface* ChartAreaAccessible::child(int index) const {
+  const int widgets = QAccessibleWidget::childCount();
+  if (index < 0) return nullptr;
+  if (index < widgets) return QAccessibleWidget::child(index);
+  if (index == widgets) return Pie();
+  if (index <= widgets + kStatusLineCount) return Line(index - widgets - 1);
+  return nullptr;
+}
+
+int ChartAreaAccessible::indexOfChild(const QAccessibleInterface* child) const {
+  if (child == nullptr) return -1;
+  const int widgets = QAccessibleWidget::childCount();
+  if (pie_ != 0 && QAccessible::accessibleInterface(pie_) == child) return widgets;
+  for (int line = 0; line < kStatusLineCount; ++line)
+    if (lines_[line] != 0 && QAccessible::accessibleInterface(lines_[line]) == child) return widgets + 1 + line;
+  return QAccessibleWidget::indexOfChild(child);
+}
+
+QAccessibleInterface* ChartAreaAccessible::childAt(int x, int y) const {
+  // The widgets come first: the legend lies over the area, not beside it.
+  for (int i = 0; i < childCount(); ++i) {
+    QAccessibleInterface* part = child(i);
+    if (part != nullptr && part->isValid() && !part->state().invisible && part->rect().contains(x, y)) return part;
+  }
+  return nullptr;
+}
+
+QAccessibleInterface* ChartAreaAccessible::Pie() const {
+  if (pie_ == 0) pie_ = QAccessible::registerAccessibleInterface(new PieAccessible(Chart()));
+  return QAccessible::accessibleInterface(pie_);
+}
+
+QAccessibleInterface* ChartAreaAccessible::Line(int line) const {
+  QAccessible::Id& id = lines_[static_cast<std::size_t>(line)];
+  if (id == 0) id = QAccessible::registerAccessibleInterface(new StatusLineAccessible(Chart(), line));
+  return QAccessible::accessibleInterface(id);
+}
+
+void ChartAreaAccessible::ReadSlices() const {
+  if (slicesRead_) return;
+  slicesRead_ = true;
+  positions_ = Chart()->Context().legend != nullptr ? DrawnPositions(*Chart()->Context().legend) : std::vector<int>();
+  slices_.assign(positions_.size(), 0);
+}
+
+int ChartAreaAccessible::SliceCount() const {
+  ReadSlices();
+  return static_cast<int>(positions_.size());
+}
+
+QAccessibleInterface* ChartAreaAccessible::Slice(int index) const {
+  ReadSlices();
+  if (index < 0 || static_cast<std::size_t>(index) >= positions_.size()) return nullptr;
+  QAccessible::Id& id = slices_[static_cast<std::size_t>(index)];
+  if (id == 0) id = QAccessible::registerAccessibleInterface(new SliceAccessible(Chart(), positions_[static_cast<std::size_t>(index)]));
+  return QAccessible::accessibleInterface(id);
+}
+
+int ChartAreaAccessible::IndexOfSlice(const QAccessibleInterface* slice) const {
+  ReadSlices();
+  for (std::size_t i = 0; i < slices_.size(); ++i)
+    if (slices_[i] != 0 && QAccessible::accessibleInterface(slices_[i]) == slice) return static_cast<int>(i);
+  return -1;
+}
+
+QAccessibleInterface* ChartAreaAccessible::SliceOf(int position) const {
+  ReadSlices();
+  for (std::size_t i = 0; i < positions_.size(); ++i)
+    if (positions_[i] == position) return Slice(static_cast<int>(i));
+  return nullptr;
+}
+
+void ChartAreaAccessible::ReplaceSlices() {
+  for (QAccessible::Id id : slices_)
+    if (id != 0) QAccessible::deleteAccessibleInterface(id);
+  slices_.clear();
+  positions_.clear();
+  slicesRead_ = false;
+  if (!QAccessible::isActive()) return;
+  QAccessibleInterface* pie = Pie();
+  QAccessibleTableModelChangeEvent reset(pie, QAccessibleTableModelChangeEvent::ModelReset);
+  QAccessible::updateAccessibility(&reset);
+  // What AT-SPI turns into children-changed, so that a screen reader reads the new slices.
+  QAccessibleEvent reorder(pie, QAccessible::ObjectReorder);
+  QAccessible::updateAccessibility(&reorder);
+}
+
+void ChartAreaAccessible::AnnounceChanges() {
+  const auto announce = [this](std::size_t slot, QAccessibleInterface* part, QAccessible::Text text,
+                               QAccessible::Event event) {
+    QString now = part->text(text);
+    if (now == announced_[slot]) return;
+    announced_[slot] = std::move(now);
+    QAccessibleEvent changed(part, event);
+    QAccessible::updateAccessibility(&changed);
+  };
+  announce(0, Pie(), QAccessible::Name, QAccessible::NameChanged);
+  for (int line = 0; line < kStatusLineCount; ++line)
+    announce(1 + static_cast<std::size_t>(line), Line(line), QAccessible::Name, QAccessible::NameChanged);
+  announce(1 + kStatusLineCount, Line(kTreeSizeLine), QAccessible::Description, QAccessible::DescriptionChanged);
+}
+
+QAccessibleInterface* ChartAccessibleFactory(const QString& className, QObject* object) {
+  if (className != QLatin1String(ChartArea::staticMetaObject.className())) return nullptr;
+  auto* chart = qobject_cast<ChartArea*>(object);
+  return chart != nullptr ? new ChartAreaAccessible(chart) : nullptr;
+}
+
+}  // namespace
+
+void InstallChartAccessibility() { QAccessible::installFactory(ChartAccessibleFactory); }
+
+void AnnounceChartSelection(ChartArea& chart, int from, int to) {
+  if (!QAccessible::isActive()) return;
+  ChartAreaAccessible* owner = ExistingOwner(chart);
+  if (owner == nullptr) return;
+  if (QAccessibleInterface* before = owner->SliceOf(from)) {
+    QAccessibleEvent removed(before, QAccessible::SelectionRemove);
+    QAccessible::updateAccessibility(&removed);
+  }
+  if (QAccessibleInterface* after = owner->SliceOf(to)) {
+    QAccessibleEvent selected(after, QAccessible::Selection);
+    QAccessible::updateAccessibility(&selected);
+  }
+}
+
+void AnnounceChartChanges(ChartArea& chart) {
+  if (!QAccessible::isActive()) return;
+  if (ChartAreaAccessible* owner = ExistingOwner(chart)) owner->AnnounceChanges();
+}
+
+}  // namespace sorvane
