@@ -1,0 +1,121 @@
+#!/usr/bin/python3
+# Reads the main window's chart area through AT-SPI as a screen reader does, then presses
+# the largest slice and waits until the pie and the path line describe the folder it leads to.
+#   read_chart_tree.py TREE
+# TREE holds big/ (most of it), small/ and a file of its own; the window shows TREE.
+import re
+import sys
+import time
+
+import pyatspi
+
+tree = sys.argv[1]
+failures = []
+
+
+def check(condition, what):
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+def find_all(node, role, found=None):
+    found = [] if found is None else found
+    if node.getRole() == role:
+        found.append(node)
+    for child in node:
+        if child is not None:
+            find_all(child, role, found)
+    return found
+
+
+def app_with_pie(timeout):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            if app is None or app.name != "Sorvane":
+                continue
+            app.clearCache()
+            charts = find_all(app, pyatspi.ROLE_CHART)
+            if charts and charts[0].name.startswith("Pie of "):
+                return app, charts[0]
+        time.sleep(0.2)
+    return None, None
+
+
+def extents(node):
+    return node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+
+
+def inside(inner, outer):
+    return (inner.x >= outer.x and inner.y >= outer.y and inner.x + inner.width <= outer.x + outer.width
+            and inner.y + inner.height <= outer.y + outer.height)
+
+
+def action_names(node):
+    action = node.queryAction()
+    return [action.getName(i) for i in range(action.nActions)]
+
+
+app, pie = app_with_pie(30)
+if pie is None:
+    print("no application 'Sorvane' with a pie in the accessibility tree")
+    sys.exit(1)
+first_name = pie.name
+
+# The pie: its place, how many entries, the largest.
+check(re.fullmatch(re.escape("Pie of %s/; 3 entries; largest big " % tree) + r"\d+%", pie.name),
+      "pie name %r" % pie.name)
+slices = [pie[i] for i in range(pie.childCount)]
+check(len(slices) == 3, "%d slices" % len(slices))
+check(all(s.getRole() == pyatspi.ROLE_LIST_ITEM for s in slices), "slice roles")
+
+# Each slice is named as its legend item and lies within the pie's square.
+legends = [l for l in find_all(app, pyatspi.ROLE_LIST) if l.name == "Legend"]
+if check(len(legends) == 1, "one list named Legend"):
+    items = [legends[0][i].name for i in range(legends[0].childCount)]
+    for s in slices:
+        check(s.name in items, "slice %r is no legend item" % s.name)
+names = [s.name for s in slices]
+check(len(names) == 3 and names[0].startswith("big, ") and names[1].startswith("small, ")
+      and names[2].startswith("<files>, "), "slice names %r" % names)
+pie_box = extents(pie)
+check(pie_box.width > 50 and pie_box.width == pie_box.height, "pie extents %r" % (pie_box,))
+for s in slices:
+    box = extents(s)
+    check(box.width > 0 and box.height > 0 and inside(box, pie_box), "slice %r extents %r" % (s.name, box))
+    check(action_names(s) == ["Press", "ShowMenu"], "slice %r actions %r" % (s.name, action_names(s)))
+
+# The status lines under the pie.
+area = pie.parent
+lines = [c.name for c in area if c is not None and c.getRole() == pyatspi.ROLE_LABEL]
+check(len(lines) == 3, "status lines %r" % lines)
+if len(lines) == 3:
+    check(lines[0] == "Path: %s/" % tree, "path line %r" % lines[0])
+    check(re.fullmatch(r"Size of tree: [0-9,]+ bytes", lines[1]), "tree-size line %r" % lines[1])
+    check(lines[2].endswith(" free"), "free-space line %r" % lines[2])
+
+# Press the largest slice: the window shows big/, and the tree says so.
+press = slices[0].queryAction()
+press.doAction(action_names(slices[0]).index("Press"))
+deadline = time.time() + 30
+below = None
+while time.time() < deadline:
+    app.clearCache()
+    charts = find_all(app, pyatspi.ROLE_CHART)
+    if charts and charts[0].name.startswith("Pie of %s/big/;" % tree):
+        below = charts[0]
+        break
+    time.sleep(0.2)
+if check(below is not None, "pressing big's slice did not lead to %s/big/" % tree):
+    check(below.childCount >= 1 and below[0].name.startswith("inner, "),
+          "slices below big: %r" % [below[i].name for i in range(below.childCount)])
+    lines = [c.name for c in below.parent if c is not None and c.getRole() == pyatspi.ROLE_LABEL]
+    check(lines[:1] == ["Path: %s/big/" % tree], "path line below big: %r" % lines[:1])
+
+for failure in failures:
+    print("FAIL:", failure)
+if not failures:
+    print("read %r, %d slices, the status lines; pressed %r and read %r" % (first_name, len(slices), names[0], below.name))
+sys.exit(1 if failures else 0)
