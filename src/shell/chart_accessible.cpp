@@ -450,18 +450,27 @@ QAccessibleInterface* ChartAreaAccessible::SliceOf(int position) const {
 }
 
 void ChartAreaAccessible::ReplaceSlices() {
-  for (QAccessible::Id id : slices_)
-    if (id != 0) QAccessible::deleteAccessibleInterface(id);
+  const bool active = QAccessible::isActive();
+  for (QAccessible::Id id : slices_) {
+    if (id == 0) continue;
+    // AT-SPI hears these as the pie's children-changed, one child at a time.
+    if (active) {
+      QAccessibleEvent gone(QAccessible::accessibleInterface(id), QAccessible::ObjectDestroyed);
+      QAccessible::updateAccessibility(&gone);
+    }
+    QAccessible::deleteAccessibleInterface(id);
+  }
   slices_.clear();
   positions_.clear();
   slicesRead_ = false;
-  if (!QAccessible::isActive()) return;
+  if (!active) return;
   QAccessibleInterface* pie = Pie();
   QAccessibleTableModelChangeEvent reset(pie, QAccessibleTableModelChangeEvent::ModelReset);
   QAccessible::updateAccessibility(&reset);
-  // What AT-SPI turns into children-changed, so that a screen reader reads the new slices.
-  QAccessibleEvent reorder(pie, QAccessible::ObjectReorder);
-  QAccessible::updateAccessibility(&reorder);
+  for (int i = 0; i < SliceCount(); ++i) {
+    QAccessibleEvent added(Slice(i), QAccessible::ObjectCreated);
+    QAccessible::updateAccessibility(&added);
+  }
 }
 
 void ChartAreaAccessible::AnnounceChanges() {

@@ -9,7 +9,7 @@ HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 skip() { echo "SKIP: $*"; exit 77; }
 
 if [ "${2:-}" != --on-session-bus ]; then
-  for tool in Xvfb dbus-run-session; do
+  for tool in Xvfb dbus-run-session xdotool; do
     command -v "$tool" >/dev/null || skip "$tool is not installed"
   done
   /usr/bin/python3 -c 'import pyatspi' 2>/dev/null || skip "python3-pyatspi is not installed"
@@ -58,7 +58,14 @@ head -c 100000 /dev/zero >"$WORK/tree/top.bin"
 unset QT_QPA_PLATFORM
 QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 XDG_CONFIG_HOME=$WORK/config "$SORVANE" "$WORK/tree" >"$WORK/sorvane.log" 2>&1 &
 pids+=($!)
+window=""
+for _ in $(seq 200); do
+  window=$(xdotool search --name '^Sorvane V' 2>/dev/null | head -n1 || true)
+  [ -n "$window" ] && break
+  sleep 0.05
+done
+[ -n "$window" ] || { echo "no window"; cat "$WORK/sorvane.log"; exit 1; }
 status=0
-/usr/bin/python3 "$HERE/read_chart_tree.py" "$WORK/tree" || status=$?
+/usr/bin/python3 "$HERE/read_chart_tree.py" "$WORK/tree" "$window" || status=$?
 [ "$status" -eq 0 ] || { echo "sorvane's output:"; cat "$WORK/sorvane.log"; }
 exit "$status"

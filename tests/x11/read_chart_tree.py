@@ -1,15 +1,18 @@
 #!/usr/bin/python3
 # Reads the main window's chart area through AT-SPI as a screen reader does, then presses
 # the largest slice and waits until the pie and the path line describe the folder it leads to.
-#   read_chart_tree.py TREE
+#   read_chart_tree.py TREE WINDOW
 # TREE holds big/ (most of it), small/ and a file of its own; the window shows TREE.
 import re
+import subprocess
 import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 tree = sys.argv[1]
+window = sys.argv[2]  # the main window's X id, for keys
 failures = []
 
 
@@ -29,6 +32,31 @@ def find_all(node, role, found=None):
     return found
 
 
+# What the window announces, as a screen reader hears it: (event type, role of the source).
+heard = []
+
+
+def hear(event):
+    try:
+        heard.append((event.type, event.source.getRole(), event.detail1))
+    except Exception:  # a source that went away in the meantime
+        pass
+
+
+pyatspi.Registry.registerEventListener(hear, "object:property-change:accessible-name", "object:children-changed",
+                                       "object:state-changed:selected")
+
+
+def pump(seconds):
+    """Delivers the events that arrive within seconds."""
+    deadline = time.time() + seconds
+    context = GLib.MainContext.default()
+    while time.time() < deadline:
+        while context.iteration(False):
+            pass
+        time.sleep(0.02)
+
+
 def app_with_pie(timeout):
     deadline = time.time() + timeout
     while time.time() < deadline:
@@ -40,7 +68,7 @@ def app_with_pie(timeout):
             charts = find_all(app, pyatspi.ROLE_CHART)
             if charts and charts[0].name.startswith("Pie of "):
                 return app, charts[0]
-        time.sleep(0.2)
+        pump(0.2)
     return None, None
 
 
@@ -107,12 +135,37 @@ while time.time() < deadline:
     if charts and charts[0].name.startswith("Pie of %s/big/;" % tree):
         below = charts[0]
         break
-    time.sleep(0.2)
+    pump(0.2)
 if check(below is not None, "pressing big's slice did not lead to %s/big/" % tree):
     check(below.childCount >= 1 and below[0].name.startswith("inner, "),
           "slices below big: %r" % [below[i].name for i in range(below.childCount)])
     lines = [c.name for c in below.parent if c is not None and c.getRole() == pyatspi.ROLE_LABEL]
     check(lines[:1] == ["Path: %s/big/" % tree], "path line below big: %r" % lines[:1])
+
+# The new directory was announced: the pie's new name and its new children.
+pump(0.5)
+check(("object:property-change:accessible-name", pyatspi.ROLE_CHART, 0) in heard, "no name change of the pie heard")
+check(any(t == "object:children-changed:add" and role == pyatspi.ROLE_CHART for t, role, _ in heard),
+      "no new child of the pie heard: %r" % heard)
+
+# Down in the legend selects its first slice (below the two navigation items), and the
+# slice says so.
+if below is not None:
+    heard.clear()
+    subprocess.run(["xdotool", "key", "--window", window, "Down", "Down", "Down"], check=False,
+                   stderr=subprocess.DEVNULL)
+    selected = None
+    deadline = time.time() + 10
+    while time.time() < deadline and selected is None:
+        pump(0.2)
+        app.clearCache()
+        chart = find_all(app, pyatspi.ROLE_CHART)[0]
+        for i in range(chart.childCount):
+            if chart[i].getState().contains(pyatspi.STATE_SELECTED):
+                selected = chart[i]
+    if check(selected is not None, "no slice selected after Down in the legend"):
+        check(selected.name.startswith("inner, "), "selected slice %r" % selected.name)
+        check(("object:state-changed:selected", pyatspi.ROLE_LIST_ITEM, 1) in heard, "no selection heard: %r" % heard)
 
 for failure in failures:
     print("FAIL:", failure)
