@@ -6,8 +6,8 @@
 #include <QFontMetrics>
 #include <QPointer>
 #include <QWindow>
+#include <algorithm>
 #include <array>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
@@ -60,6 +61,11 @@ MainWindow::MainWindow(const MainWindowSetup& setup, Settings& settings)
   driveBox_ = new DriveBoxWidget(*pictures_, DriveItemHeight(*pictures_, metrics_.lineHeight), chart_);
   SetChartFont(driveBox_, chartFont_);
   driveBox_->setAccessibleName(QStringLiteral("Drive"));
+  // On Linux Qt names a combo box by its current item; screen readers take its label from
+  // a label that has it as its buddy, shown or not.
+  auto* driveLabel = new QLabel(QStringLiteral("Drive"), chart_);
+  driveLabel->setBuddy(driveBox_);
+  driveLabel->hide();
   chart_->SetDriveBox(driveBox_);
   FillDrives();
   driveFieldHeight_ = driveBox_->sizeHint().height();

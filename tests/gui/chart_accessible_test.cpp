@@ -26,10 +26,13 @@ namespace {
 using test::RunEventsUntil;
 using test::WaitForRebuilds;
 
+// The children of that role that are shown (the hidden label that names the drive box is
+// static text too).
 std::vector<QAccessibleInterface*> ChildrenWithRole(QAccessibleInterface* parent, QAccessible::Role role) {
   std::vector<QAccessibleInterface*> found;
   for (int i = 0; i < parent->childCount(); ++i)
-    if (QAccessibleInterface* c = parent->child(i); c != nullptr && c->role() == role) found.push_back(c);
+    if (QAccessibleInterface* c = parent->child(i); c != nullptr && c->role() == role && !c->state().invisible)
+      found.push_back(c);
   return found;
 }
 
@@ -105,6 +108,9 @@ TEST_F(ChartAccessibleTest, TheAreaShowsItsWidgetsThePieAndTheThreeLines) {
   // On Linux Qt names a combo box by its current item; the widget keeps its own name.
   EXPECT_EQ(boxes[0]->object(), window->DriveCombo());
   EXPECT_EQ(window->DriveCombo()->accessibleName(), "Drive");
+  const auto labels = boxes[0]->relations(QAccessible::Label);
+  ASSERT_EQ(labels.size(), 1);
+  EXPECT_EQ(labels[0].first->text(QAccessible::Name), "Drive");
   const std::vector<QAccessibleInterface*> lists = ChildrenWithRole(area, QAccessible::List);
   ASSERT_EQ(lists.size(), 1u);
   EXPECT_EQ(lists[0]->text(QAccessible::Name), "Legend");

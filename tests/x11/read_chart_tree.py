@@ -72,6 +72,12 @@ def app_with_pie(timeout):
     return None, None
 
 
+def status_lines(area):
+    """The texts shown in the area: the hidden label that names the drive box is none of them."""
+    return [c.name for c in area if c is not None and c.getRole() == pyatspi.ROLE_LABEL
+            and c.getState().contains(pyatspi.STATE_SHOWING)]
+
+
 def extents(node):
     return node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
 
@@ -115,9 +121,17 @@ for s in slices:
     check(box.width > 0 and box.height > 0 and inside(box, pie_box), "slice %r extents %r" % (s.name, box))
     check(action_names(s) == ["Press", "ShowMenu"], "slice %r actions %r" % (s.name, action_names(s)))
 
+# The drive box is labelled "Drive" (Qt names a combo box by its current item).
+boxes = find_all(app, pyatspi.ROLE_COMBO_BOX)
+if check(len(boxes) == 1, "%d combo boxes" % len(boxes)):
+    labels = [target.name for relation in boxes[0].getRelationSet()
+              if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY
+              for target in (relation.getTarget(i) for i in range(relation.getNTargets()))]
+    check(labels == ["Drive"], "drive box labelled by %r" % labels)
+
 # The status lines under the pie.
 area = pie.parent
-lines = [c.name for c in area if c is not None and c.getRole() == pyatspi.ROLE_LABEL]
+lines = status_lines(area)
 check(len(lines) == 3, "status lines %r" % lines)
 if len(lines) == 3:
     check(lines[0] == "Path: %s/" % tree, "path line %r" % lines[0])
@@ -139,7 +153,7 @@ while time.time() < deadline:
 if check(below is not None, "pressing big's slice did not lead to %s/big/" % tree):
     check(below.childCount >= 1 and below[0].name.startswith("inner, "),
           "slices below big: %r" % [below[i].name for i in range(below.childCount)])
-    lines = [c.name for c in below.parent if c is not None and c.getRole() == pyatspi.ROLE_LABEL]
+    lines = status_lines(below.parent)
     check(lines[:1] == ["Path: %s/big/" % tree], "path line below big: %r" % lines[:1])
 
 # The new directory was announced: the pie's new name and its new children.
