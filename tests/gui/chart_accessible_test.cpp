@@ -264,6 +264,39 @@ TEST_F(ChartAccessibleTest, PressDescendsAndARebuildReplacesTheSlices) {
   EXPECT_TRUE(pie->child(0)->state().selected);
 }
 
+TEST_F(ChartAccessibleTest, BeforeTheFirstTreeOnlyThePathIsRead) {
+  // The first scan starts once the event loop runs; until then nothing but the place on
+  // its way is painted, and nothing else is read.
+  MainWindowSetup setup{{tree.Abs("drive"), "/"}, 2, &drives, &store};
+  MainWindow window(setup, settings);
+  window.resize(700, 500);
+  window.show();
+  QAccessibleInterface* area = QAccessible::queryAccessibleInterface(window.Chart());
+  ASSERT_EQ(window.Controller().View().shown, nullptr);
+  const std::vector<QAccessibleInterface*> lines = ChildrenWithRole(area, QAccessible::StaticText);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]->text(QAccessible::Name), QString::fromStdString("Path: " + tree.Abs("drive") + "/"));
+  EXPECT_TRUE(ChildrenWithRole(area, QAccessible::Chart).empty());
+  window.close();
+}
+
+TEST_F(ChartAccessibleTest, EntriesTooSmallForASliceAreInTheLegendOnly) {
+  for (int i = 0; i < 6; ++i) tree.WriteFile("drive/tiny" + std::to_string(i) + "/t.bin", 1024);
+  tree.WriteFile("drive/big/huge.bin", 8 * 1024 * 1024);
+  auto window = Open();
+  QAccessibleInterface* pie = Pie(*window);
+  ASSERT_NE(pie, nullptr);
+  int drawn = 0;
+  int undrawn = 0;
+  for (int row = 0; row < window->LegendCodes()->rowCount(); ++row)
+    (window->LegendCodes()->CodeAt(row) >= 0 ? drawn : undrawn) += 1;
+  EXPECT_GE(undrawn, 6);
+  ASSERT_EQ(pie->childCount(), drawn);
+  for (int i = 0; i < pie->childCount(); ++i) EXPECT_FALSE(pie->child(i)->text(QAccessible::Name).startsWith("tiny"));
+  EXPECT_TRUE(pie->text(QAccessible::Name).contains(QString("; %1 entries; largest big ").arg(drawn + undrawn)))
+      << pie->text(QAccessible::Name).toStdString();
+}
+
 TEST_F(ChartAccessibleTest, PartsGoWithTheWindow) {
   auto window = Open();
   QAccessibleInterface* pie = Pie(*window);
