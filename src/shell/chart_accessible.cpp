@@ -29,7 +29,7 @@ class ChartAreaAccessible;
 ChartAreaAccessible* Owner(ChartArea* chart);
 
 // The chart area's own interface: its widgets (drive box, legend), then the pie node and
-// the three status lines. It owns the interfaces of the parts and deletes them with itself.
+// the three status lines. It owns the interfaces of the painted nodes and deletes them with itself.
 class ChartAreaAccessible : public QAccessibleWidget {
  public:
   explicit ChartAreaAccessible(ChartArea* chart);
@@ -71,11 +71,11 @@ class ChartAreaAccessible : public QAccessibleWidget {
   QPointer<QObject> legendWatch_;
 };
 
-// A painted part of the area. It keeps no pointer that could dangle: Qt's cache may hand it
+// A node painted on the area. It keeps no pointer that could dangle: Qt's cache may hand it
 // out after the area is gone, and it then reports itself invalid.
-class ChartPart : public QAccessibleInterface {
+class PaintedNode : public QAccessibleInterface {
  public:
-  explicit ChartPart(ChartArea* chart) : chart_(chart) {}
+  explicit PaintedNode(ChartArea* chart) : chart_(chart) {}
 
   bool isValid() const override { return !chart_.isNull(); }
   QObject* object() const override { return nullptr; }
@@ -86,9 +86,9 @@ class ChartPart : public QAccessibleInterface {
   QPointer<ChartArea> chart_;
 };
 
-class SliceAccessible : public ChartPart, public QAccessibleActionInterface {
+class SliceAccessible : public PaintedNode, public QAccessibleActionInterface {
  public:
-  SliceAccessible(ChartArea* chart, int position) : ChartPart(chart), position_(position) {}
+  SliceAccessible(ChartArea* chart, int position) : PaintedNode(chart), position_(position) {}
 
   QAccessibleInterface* parent() const override {
     ChartAreaAccessible* owner = Owner(chart_);
@@ -147,9 +147,9 @@ class SliceAccessible : public ChartPart, public QAccessibleActionInterface {
   int position_;
 };
 
-class PieAccessible : public ChartPart {
+class PieAccessible : public PaintedNode {
  public:
-  using ChartPart::ChartPart;
+  using PaintedNode::PaintedNode;
 
   QAccessibleInterface* parent() const override { return chart_ ? QAccessible::queryAccessibleInterface(chart_) : nullptr; }
   int childCount() const override {
@@ -189,9 +189,9 @@ class PieAccessible : public ChartPart {
   }
 };
 
-class StatusLineAccessible : public ChartPart {
+class StatusLineAccessible : public PaintedNode {
  public:
-  StatusLineAccessible(ChartArea* chart, int line) : ChartPart(chart), line_(line) {}
+  StatusLineAccessible(ChartArea* chart, int line) : PaintedNode(chart), line_(line) {}
 
   QAccessibleInterface* parent() const override { return chart_ ? QAccessible::queryAccessibleInterface(chart_) : nullptr; }
   QAccessibleInterface* child(int) const override { return nullptr; }
@@ -286,8 +286,8 @@ int ChartAreaAccessible::indexOfChild(const QAccessibleInterface* child) const {
 QAccessibleInterface* ChartAreaAccessible::childAt(int x, int y) const {
   // The widgets come first: the legend lies over the area, not beside it.
   for (int i = 0; i < childCount(); ++i) {
-    QAccessibleInterface* part = child(i);
-    if (part != nullptr && part->isValid() && !part->state().invisible && part->rect().contains(x, y)) return part;
+    QAccessibleInterface* node = child(i);
+    if (node != nullptr && node->isValid() && !node->state().invisible && node->rect().contains(x, y)) return node;
   }
   return nullptr;
 }
@@ -362,12 +362,12 @@ void ChartAreaAccessible::ReplaceSlices() {
 }
 
 void ChartAreaAccessible::AnnounceChanges() {
-  const auto announce = [this](std::size_t slot, QAccessibleInterface* part, QAccessible::Text text,
+  const auto announce = [this](std::size_t slot, QAccessibleInterface* node, QAccessible::Text text,
                                QAccessible::Event event) {
-    QString now = part->text(text);
+    QString now = node->text(text);
     if (now == announced_[slot]) return;
     announced_[slot] = std::move(now);
-    QAccessibleEvent changed(part, event);
+    QAccessibleEvent changed(node, event);
     QAccessible::updateAccessibility(&changed);
   };
   announce(0, Pie(), QAccessible::Name, QAccessible::NameChanged);

@@ -1,5 +1,5 @@
 #pragma once
-// What the chart area's accessible parts read of it, the way its paint and its clicks read
+// What the chart area's accessible nodes read of it, the way its paint and its clicks read
 // it: the status lines' texts and places, the pie's name, a slice's box and legend row.
 
 #include <QRect>

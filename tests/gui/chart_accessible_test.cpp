@@ -297,7 +297,7 @@ TEST_F(ChartAccessibleTest, EntriesTooSmallForASliceAreInTheLegendOnly) {
       << pie->text(QAccessible::Name).toStdString();
 }
 
-TEST_F(ChartAccessibleTest, PartsGoWithTheWindow) {
+TEST_F(ChartAccessibleTest, PaintedNodesGoWithTheWindow) {
   auto window = Open();
   QAccessibleInterface* pie = Pie(*window);
   ASSERT_NE(pie, nullptr);
