@@ -105,8 +105,7 @@ PiePlan PlanPie(const UsageView& view, const PieArea& area, int charWidth, int l
     const double share = SliceShare(view, i);
     if (share < kSmallestDrawnShare) break;
     const double end = start + kFullTurn * share;
-    const double drawnEnd = std::min(end + kBoundaryOffset, kLastDrawnAngle);
-    const CanvasPoint endPoint{Truncate(std::cos(drawnEnd) * r), Truncate(std::sin(drawnEnd) * r)};
+    const CanvasPoint endPoint = RadialOffset(DrawnBoundary(end), r);
 
     PieSlice slice;
     slice.position = static_cast<int>(i);
@@ -139,6 +138,40 @@ PiePlan PlanPie(const UsageView& view, const PieArea& area, int charWidth, int l
     if (end > kStopAngle) break;
   }
   return plan;
+}
+
+CanvasPoint RadialOffset(double angle, int radius) {
+  return {Truncate(std::cos(angle) * radius), Truncate(std::sin(angle) * radius)};
+}
+
+double DrawnBoundary(double endAngle) { return std::min(endAngle + kBoundaryOffset, kLastDrawnAngle); }
+
+CanvasRect SliceBounds(const PieGeometry& pie, double startAngle, double endAngle) {
+  const int r = pie.radius;
+  if (r <= 0) return {};
+  const int cx = pie.centreX;
+  const int cy = pie.centreY;
+  // The first slice starts at 3 o'clock itself; every later one at the boundary drawn
+  // after its predecessor.
+  const double from = startAngle > 0 ? DrawnBoundary(startAngle) : 0.0;
+  const double to = DrawnBoundary(endAngle);
+  int left = cx, top = cy, right = cx, bottom = cy;
+  const auto take = [&](CanvasPoint offset) {
+    left = std::min(left, cx + offset.x);
+    right = std::max(right, cx + offset.x);
+    top = std::min(top, cy - offset.y);
+    bottom = std::max(bottom, cy - offset.y);
+  };
+  take(RadialOffset(from, r));
+  take(RadialOffset(to, r));
+  // The arc bulges furthest where it crosses an axis; those points are exact, not truncated.
+  const struct {
+    double angle;
+    CanvasPoint offset;
+  } axes[] = {{kQuarterTurn, {0, r}}, {kHalfTurn, {-r, 0}}, {kThreeQuarterTurn, {0, -r}}};
+  for (const auto& axis : axes)
+    if (from < axis.angle && axis.angle < to) take(axis.offset);
+  return {std::max(left, cx - r), std::max(top, cy - r), std::min(right + 1, cx + r), std::min(bottom + 1, cy + r)};
 }
 
 void DrawPie(Canvas& canvas, LegendSink* legend, const PieArea& area, bool navigationItems,

@@ -74,6 +74,18 @@ int WidestSliceLabel(const Canvas& canvas, const UsageView& view, const LabelSet
 // PlanPie with the canvas's metrics and its widest label: the plan DrawPie draws.
 PiePlan PlanPieOn(const Canvas& canvas, const UsageView& view, const PieArea& area, const LabelSettings& labels);
 
+// Where the radial at angle meets a circle of radius, as an offset from the centre with y
+// growing upward, truncated toward zero as the drawing does.
+CanvasPoint RadialOffset(double angle, int radius);
+
+// The angle of the boundary drawn after a slice that ends at endAngle.
+double DrawnBoundary(double endAngle);
+
+// The box around the slice from startAngle to endAngle of the pie of this geometry: its
+// centre, the ends of its two drawn radials and the outermost points of its arc, within
+// the circle's box. Empty without a radius.
+CanvasRect SliceBounds(const PieGeometry& pie, double startAngle, double endAngle);
+
 // Draws the pie on canvas in its current font. geometry receives radius and centre before
 // anything is drawn. With a legend, the legend is emptied and refilled with the root and
 // parent items (when navigationItems), a code per drawn slice and an undrawn code for every

@@ -10,6 +10,7 @@
 #include "chart/pie_hit_test.h"
 #include "chart/qpainter_canvas_qt.h"
 #include "chart/status_lines.h"
+#include "shell/chart_accessible.h"
 #include "shell/drive_box.h"
 #include "shell/legend_list.h"
 #include "usage/control/main_controller.h"
@@ -30,6 +31,12 @@ ChartArea::ChartArea(ChartAreaContext context, QWidget* parent) : QWidget(parent
   QPalette white = palette();
   white.setColor(QPalette::Window, Qt::white);
   setPalette(white);
+  InstallChartAccessibility();
+}
+
+QString ChartArea::TreeSizeLineToolTip() const {
+  ScanControl& control = context_.controller->Control();
+  return TreeSizeToolTip(control.UnreadableDirs(), control.ExcludedEntries());
 }
 
 void ChartArea::paintEvent(QPaintEvent*) {
@@ -47,6 +54,7 @@ void ChartArea::paintEvent(QPaintEvent*) {
     geometry_ = {};
     DrawPathLine(canvas, 5, layout_.pathLineY, ShownText(state.driveString, labels), ShownText(state.currentPath, labels));
     painting_ = false;
+    AnnounceChartChanges(*this);
     return;
   }
   const PieArea area{layout_.pieLeft, layout_.pieTop, layout_.pieRight, layout_.pieBottom};
@@ -69,6 +77,7 @@ void ChartArea::paintEvent(QPaintEvent*) {
     DrawFreeSpaceLine(canvas, 5, layout_.freeSpaceLineY, drive, labels);
   }
   painting_ = false;
+  AnnounceChartChanges(*this);
 }
 
 void ChartArea::mousePressEvent(QMouseEvent* event) {
@@ -106,8 +115,10 @@ void ChartArea::contextMenuEvent(QContextMenuEvent* event) {
 
 void ChartArea::MarkPosition(int position) {
   if (position == markedPosition_) return;
+  const int before = markedPosition_;
   markedPosition_ = position;
   update();
+  AnnounceChartSelection(*this, before, position);
 }
 
 // The second click of a double-click would land on the display the first one replaces.
@@ -136,7 +147,7 @@ bool ChartArea::event(QEvent* event) {
       }
     }
     const int lineHeight = layout_.freeSpaceLineY - layout_.treeSizeLineY;
-    const QString tip = TreeSizeToolTip(controller.Control().UnreadableDirs(), controller.Control().ExcludedEntries());
+    const QString tip = TreeSizeLineToolTip();
     if (!tip.isEmpty() && p.y() >= layout_.treeSizeLineY && p.y() < layout_.treeSizeLineY + lineHeight) {
       QToolTip::showText(help->globalPos(), tip, this);
     } else {

@@ -30,8 +30,17 @@ struct ChartAreaContext {
 QString TreeSizeToolTip(std::uint64_t unreadable, std::uint64_t excluded);
 
 class ChartArea : public QWidget {
+  // A class name of its own: the accessibility factory recognises the area by it.
+  Q_OBJECT
+
  public:
   ChartArea(ChartAreaContext context, QWidget* parent);
+
+  const ChartAreaContext& Context() const { return context_; }
+  const MainLayout& Layout() const { return layout_; }
+  const QFont& ChartFont() const { return chartFont_; }
+  // The tree-size line's tool tip for the scan on display.
+  QString TreeSizeLineToolTip() const;
 
   void SetChartFont(const QFont& font) { chartFont_ = font; }
   void SetDriveBox(const DriveBoxWidget* box) { context_.driveBox = box; }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QScreen>
@@ -59,6 +60,12 @@ MainWindow::MainWindow(const MainWindowSetup& setup, Settings& settings)
 
   driveBox_ = new DriveBoxWidget(*pictures_, DriveItemHeight(*pictures_, metrics_.lineHeight), chart_);
   SetChartFont(driveBox_, chartFont_);
+  driveBox_->setAccessibleName(QStringLiteral("Drive"));
+  // On Linux Qt names a combo box by its current item; screen readers take its label from
+  // a label that has it as its buddy, shown or not.
+  auto* driveLabel = new QLabel(QStringLiteral("Drive"), chart_);
+  driveLabel->setBuddy(driveBox_);
+  driveLabel->hide();
   chart_->SetDriveBox(driveBox_);
   FillDrives();
   driveFieldHeight_ = driveBox_->sizeHint().height();
@@ -66,6 +73,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, Settings& settings)
 
   legendView_ = new LegendView(chart_, [this](std::int32_t code) { LegendChosen(code); });
   SetChartFont(legendView_, chartFont_);
+  legendView_->setAccessibleName(QStringLiteral("Legend"));
   const LegendContext context{&controller_.View(), &settings_.labels,
                               [this] { return controller_.Rebuilding() && controller_.View().shown == nullptr; }};
   legend_->SetContext(context);

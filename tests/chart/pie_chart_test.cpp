@@ -303,5 +303,36 @@ TEST(DrawPie, EmptyOrderIndexDrawsNothing) {
   EXPECT_TRUE(drawn.legend.codes.empty());
 }
 
+// The slices drawn in SlicesShareTheirBoundariesAndLabelsSitOutsideByQuadrant, boxed: a
+// box reaches the circle's box only where its arc crosses an axis.
+TEST(SliceBounds, CentreRadialEndsAndTheAxesTheArcCrosses) {
+  UsageView view;
+  test::BuildMainView(view, {500}, {{"a", 6000}, {"b", 2000}, {"c", 1500}});
+  const PiePlan plan = PlanPie(view, kArea, kCharWidth, kLineHeight, Labels(kLabelPie, kSegmentPercent));
+  ASSERT_EQ(plan.slices.size(), 4u);
+  const CanvasRect expected[] = {
+      {137, 21, 395, 231},   // a: 3 o'clock round past 12 and 9 to (166, 230)
+      {166, 150, 312, 279},  // b: (166, 230) past 6 o'clock to (311, 270)
+      {266, 150, 391, 271},  // c: crosses no axis
+      {266, 150, 395, 184},  // the files, a sliver just under 3 o'clock
+  };
+  for (std::size_t i = 0; i < plan.slices.size(); ++i) {
+    const PieSlice& s = plan.slices[i];
+    const CanvasRect box = SliceBounds(plan.geometry, s.startAngle, s.endAngle);
+    EXPECT_EQ(box, expected[i]) << "slice " << i;
+    // The drawn radials' ends lie inside (right and bottom are exclusive, and clipped to
+    // the circle's box).
+    for (CanvasPoint p : {s.from, s.to}) {
+      EXPECT_TRUE(p.x >= box.left && p.x <= box.right && p.y >= box.top && p.y < box.bottom) << "slice " << i;
+    }
+  }
+
+  test::BuildMainView(view, {0}, {{"big", 10000}});
+  const PiePlan whole = PlanPie(view, kArea, kCharWidth, kLineHeight, Labels(kLabelPie, kSegmentPercent));
+  ASSERT_EQ(whole.slices.size(), 1u);
+  EXPECT_EQ(SliceBounds(whole.geometry, whole.slices[0].startAngle, whole.slices[0].endAngle), whole.box);
+  EXPECT_EQ(SliceBounds(PieGeometry{0, 266, 150}, 0, 1), CanvasRect{});
+}
+
 }  // namespace
 }  // namespace sorvane
