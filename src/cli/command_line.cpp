@@ -130,7 +130,7 @@ constexpr std::array kOptions{
               ModeWithFile<RunMode::Screenshot>},
     OptionRow{"export", "FILE", "write the scan as an ncdu JSON dump (-: standard output)",
               ModeWithFile<RunMode::Export>},
-    OptionRow{"account", nullptr, "print where every byte of the directory's drive is, and exit",
+    OptionRow{"account", nullptr, "print where every byte of the drive is, and exit",
               Mode<RunMode::Account>},
     OptionRow{"import", "FILE", "show an ncdu JSON dump (-: standard input), not a disk",
               Import},
