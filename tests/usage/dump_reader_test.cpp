@@ -6,13 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <thread>
 
 #include "support/temp_tree.h"
 #include "usage/tree/alloc_node.h"
 #include "usage/dump/dump_reader.h"
+#include "usage/dump/dump_source.h"
 #include "usage/dump/dump_writer.h"
 #include "usage/scan_helpers.h"
 
@@ -325,6 +329,109 @@ TEST(DumpReader, BadDumpsAreRefusedNamingTheByte) {
     EXPECT_EQ(read->read.error, c.error);
     EXPECT_EQ(read->view.root->firstChild, nullptr);
     EXPECT_EQ(read->view.root->treeBytes, 0u);
+  }
+}
+
+// A FIFO's writer: opens it (which waits for a reader), writes text, and holds it open
+// until released, or closes it at once.
+class FifoWriter {
+ public:
+  FifoWriter(std::string path, std::string text, bool hold)
+      : path_(std::move(path)), thread_([this, text, hold] {
+          const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+          if (fd < 0) return;
+          EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+          if (hold) released_.get_future().wait();
+          ::close(fd);
+        }) {}
+  ~FifoWriter() {
+    Release();
+    // A writer still waiting for a reader is let go by one that opens and leaves.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    thread_.join();
+    if (fd >= 0) ::close(fd);
+  }
+  void Release() {
+    if (!done_) released_.set_value();
+    done_ = true;
+  }
+
+ private:
+  std::string path_;
+  std::promise<void> released_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// A read of source on another thread, given up after 10 seconds; the path is opened for
+// writing then, which ends a read blocked on the FIFO, so that a failure does not hang.
+DumpRead ReadWithin(const DumpSource& source, const std::string& fifo, ScanControl& control, UsageView& view,
+                    FifoWriter* writer = nullptr) {
+  auto read = std::async(std::launch::async, [&] { return source.Read(view, "/", DumpPart::Tree, {}, control); });
+  if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "the read of " << fifo << " still waits after 10 seconds";
+    if (writer != nullptr) writer->Release();
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+  }
+  return read.get();
+}
+
+TEST(DumpSource, AFifoIsOpenedAndReadOnceAndItsCopyServesTheReadsAfter) {
+  TempTree tree;
+  const std::string fifo = tree.Abs("dump.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string text = "[1,2,{},[{\"name\":\"/x\"},[{\"name\":\"d\"},{\"name\":\"f\",\"dsize\":8192}]]]";
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "kept" : "not kept");
+    DumpSource source(fifo, keep);
+    {
+      FifoWriter writer(fifo, text, false);
+      UsageView view;
+      PrepareRoot(view);
+      ScanControl control;
+      const DumpRead first = ReadWithin(source, fifo, control, view);
+      ASSERT_EQ(first.status, OpStatus::Done) << first.error;
+      EXPECT_EQ(view.root->treeBytes, 8192u);
+    }
+    // No writer now: a second open of the FIFO would wait for one.
+    for (int again = 0; again < 2; ++again) {
+      UsageView view;
+      PrepareRoot(view);
+      ScanControl control;
+      const DumpRead later = ReadWithin(source, fifo, control, view);
+      if (keep) {
+        EXPECT_EQ(later.status, OpStatus::Done) << later.error;
+        EXPECT_EQ(view.root->treeBytes, 8192u);
+      } else {
+        EXPECT_EQ(later.status, OpStatus::BadInput);
+        EXPECT_EQ(later.error, "it can be read only once (it is not a regular file), and it has been read");
+      }
+    }
+  }
+}
+
+TEST(DumpSource, StopEndsAReadWaitingOnASilentFifo) {
+  TempTree tree;
+  const std::string fifo = tree.Abs("dump.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A writer that has not come yet, and one that came and went silent mid-dump.
+  for (const bool writes : {false, true}) {
+    SCOPED_TRACE(writes ? "silent writer" : "no writer");
+    std::unique_ptr<FifoWriter> writer;
+    if (writes) writer = std::make_unique<FifoWriter>(fifo, "[1,2,{},[{\"name\":\"/x\"},", true);
+    DumpSource source(fifo, true);
+    UsageView view;
+    PrepareRoot(view);
+    ScanControl control;
+    std::thread stop([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      control.Cancel();
+    });
+    const DumpRead read = ReadWithin(source, fifo, control, view, writer.get());
+    stop.join();
+    EXPECT_EQ(read.status, OpStatus::Cancelled) << read.error;
+    EXPECT_EQ(view.root->firstChild, nullptr);
   }
 }
 

@@ -249,18 +249,18 @@ void DumpInput::AwaitStream() {
 
 void DumpInput::Keep(const char* data, std::size_t n) {
   DumpCopy& copy = *copy_;
-  const auto noRoom = [&] {
-    return DumpCopyFault{"no room for a copy of it in the temporary folder '" + copy.folder + "' (" +
-                         std::to_string(copy.room) + " bytes free); set TMPDIR to a folder with more room"};
-  };
-  if (n > copy.room - std::min(copy.room, copy.written)) throw noRoom();
+  const std::string folder = "the temporary folder '" + copy.folder + "'";
+  const std::string elsewhere = "; set TMPDIR to a folder with more room";
+  if (n > copy.room - std::min(copy.room, copy.written))
+    throw DumpCopyFault{"it is larger than the free space of " + folder + " (" + std::to_string(copy.room) +
+                        " bytes), where a copy of it is kept" + elsewhere};
   for (std::size_t done = 0; done < n;) {
     const ssize_t put = ::write(copy.fd, data + done, n - done);
     if (put < 0 && errno == EINTR) continue;
-    if (put < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG)) throw noRoom();
+    if (put < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
+      throw DumpCopyFault{"no room left for a copy of it in " + folder + ": " + std::strerror(errno) + elsewhere};
     if (put <= 0)
-      throw DumpCopyFault{"cannot write a copy of it to the temporary folder '" + copy.folder +
-                          "': " + std::strerror(put < 0 ? errno : EIO)};
+      throw DumpCopyFault{"cannot write a copy of it in " + folder + ": " + std::strerror(put < 0 ? errno : EIO)};
     done += static_cast<std::size_t>(put);
   }
   copy.written += n;
