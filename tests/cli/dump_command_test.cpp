@@ -195,9 +195,13 @@ TEST(DumpCommand, BadDumpsExitWithTwoAndOneLine) {
 }
 
 // The command lines run by bash, with a cap on the size of the files they write: a copy
-// of standard input that would grow without end stops there, not at a full disk.
-CommandResult RunBash(const std::string& command) {
-  return RunCapturing("bash -c " + ShellQuote("trap '' XFSZ; ulimit -f 65536; " + command));
+// of standard input that would grow without end stops there, not at a full disk. The
+// window library wants a runtime folder of its own.
+CommandResult RunBash(const TempTree& tree, const std::string& command) {
+  const std::string runtime = tree.Abs("runtime");
+  ::mkdir(runtime.c_str(), 0700);
+  return RunCapturing("bash -c " + ShellQuote("trap '' XFSZ; ulimit -f 65536; export XDG_RUNTIME_DIR=" +
+                                               ShellQuote(runtime) + "; " + command));
 }
 
 // The window's first look at a dump and its first rebuild are two reads: a pipe or a FIFO
@@ -226,7 +230,7 @@ TEST(DumpCommand, APipeOrFifoIsReadOnceForTheWindow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ::unlink(tree.Abs("x.png").c_str());
-    const CommandResult r = RunBash(c.command);
+    const CommandResult r = RunBash(tree, c.command);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     std::ifstream png(tree.Abs("x.png"), std::ios::binary);
@@ -266,7 +270,7 @@ TEST(DumpCommand, StandardInputIsCheckedAsItIsCopied) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const CommandResult r = RunBash(c.command);
+    const CommandResult r = RunBash(tree, c.command);
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(RunCommand("ls -A " + ShellQuote(tmp)), "");
@@ -274,7 +278,7 @@ TEST(DumpCommand, StandardInputIsCheckedAsItIsCopied) {
   // The dump that crashed the reader: one line and 2, from a file and from standard input.
   std::ofstream(tree.Abs("cut.json"), std::ios::binary) << "[1,2,{},[{\"name\":\"b\"}],1";
   for (const std::string& from : {ShellQuote(tree.Abs("cut.json")), std::string("- < ") + ShellQuote(tree.Abs("cut.json"))}) {
-    const CommandResult r = RunBash(Sorvane() + " --import " + from + " --list");
+    const CommandResult r = RunBash(tree, Sorvane() + " --import " + from + " --list");
     EXPECT_EQ(r.status, 2) << from;
     EXPECT_NE(r.err.find(": byte 24: the dump ends early (is it cut short?)\n"), std::string::npos) << r.err;
   }

@@ -17,6 +17,7 @@
 #include "shell/drive_box.h"
 #include "shell/files_window.h"
 #include "shell/main_window.h"
+#include "shell/progress_window.h"
 #include "support/temp_tree.h"
 #include "usage/dump/dump_writer.h"
 #include "window_waits.h"
@@ -140,6 +141,7 @@ TEST_F(DumpWindowTest, MovesComeFromTheDumpAndABadRereadKeepsTheDisplay) {
   controller.RescanDisk();
   test::RunEventsUntil([&] { return !controller.State().refresh && !controller.Rebuilding(); });
   EXPECT_EQ(window->RebuildsDone(), before);
+  EXPECT_EQ(window->RebuildsRefused(), 1);  // what ends --screenshot with 2
   EXPECT_EQ(controller.State().shownPath, "/big/");
   EXPECT_EQ(controller.View().shown->treeBytes, bigBytes);
   EXPECT_EQ(controller.Dump(), dump);
