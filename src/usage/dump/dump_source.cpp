@@ -59,13 +59,7 @@ DumpRead DumpSource::Read(UsageView& view, const std::string& place, DumpPart pa
   }
   struct stat st {};
   if (::fstat(fd, &st) != 0) return Refused(std::string("cannot read it: ") + std::strerror(errno));
-  if (S_ISREG(st.st_mode)) {
-    {
-      std::lock_guard lock(mutex_);
-      once_ = Once::Regular;
-    }
-    return ReadDump(fd, view, place, part, options, control);
-  }
+  if (S_ISREG(st.st_mode)) return ReadDump(fd, view, place, part, options, control);
   return ReadStream(fd, view, place, part, options, control);
 }
 
@@ -82,8 +76,7 @@ std::optional<DumpRead> DumpSource::ReadAgain(UsageView& view, const std::string
         return Refused("it is being read, and it can be read only once (it is not a regular file)");
       case Once::Spent:
         return Refused(spent_);
-      case Once::Unknown:
-      case Once::Regular:
+      case Once::Unread:
         if (claim) once_ = Once::Reading;
         return std::nullopt;
     }

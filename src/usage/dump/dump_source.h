@@ -45,13 +45,14 @@ class DumpSource {
   DumpRead ReadStream(int fd, UsageView& view, const std::string& place, DumpPart part, const ScanOptions& options,
                       ScanControl& control) const;
 
-  enum class Once { Unknown, Regular, Reading, Kept, Spent };
+  // Unread also while the input is a regular file, read afresh each time.
+  enum class Once { Unread, Reading, Kept, Spent };
 
   std::string file_;
   std::string rootName_;  // set on the GUI thread only
   bool keepInput_;
   mutable std::mutex mutex_;    // guards what follows
-  mutable Once once_ = Once::Unknown;
+  mutable Once once_ = Once::Unread;
   mutable UniqueFd copy_;       // Kept: the input as it was read
   mutable std::string spent_;   // Spent: why the input cannot be read again
 };
