@@ -230,6 +230,7 @@ void MainWindow::StartPendingRebuild() {
 
 void MainWindow::RebuildFinished(std::unique_ptr<RebuildJob> job) {
   if (job->status == OpStatus::OutOfMemory) ++rebuildsFailed_;
+  if (job->status == OpStatus::BadInput) ++rebuildsRefused_;
   controller_.FinishRebuild(std::move(job));
   chart_->update();
 }

@@ -66,6 +66,8 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   int RebuildsDone() const { return rebuildsDone_; }
   // Rebuilds that ran out of memory.
   int RebuildsFailed() const { return rebuildsFailed_; }
+  // Rebuilds whose dump was refused (said on stderr or in a message box).
+  int RebuildsRefused() const { return rebuildsRefused_; }
 
   // The Font command once a font is chosen (into the settings' description): new metrics,
   // the controls at the base width, a rebuild, the font saved.
@@ -145,6 +147,7 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   int driveFieldHeight_ = 0;
   int rebuildsDone_ = 0;
   int rebuildsFailed_ = 0;
+  int rebuildsRefused_ = 0;
   bool rebuildQueued_ = false;
   bool closing_ = false;  // no new scan may start once the window is closing
   bool messagesToStderr_ = false;

@@ -115,11 +115,13 @@ int RunScreenshot(const WindowOptions& cl, int argc, char** argv) {
   WindowRun run;
   if (const int status = run.Open(cl, false); status >= 0) return status;
   MainWindow& window = *run.window;
-  while ((window.RebuildsDone() < 1 && window.RebuildsFailed() == 0) || window.Controller().Rebuilding()) {
+  while ((window.RebuildsDone() < 1 && window.RebuildsFailed() == 0 && window.RebuildsRefused() == 0) ||
+         window.Controller().Rebuilding()) {
     QApplication::processEvents(QEventLoop::AllEvents, 50);
     QThread::msleep(5);
   }
-  if (window.RebuildsDone() < 1) return 1;  // out of memory, said on stderr
+  // Said on stderr: a dump refused on this read, or memory that ran out.
+  if (window.RebuildsDone() < 1) return window.RebuildsRefused() > 0 ? 2 : 1;
   // Two more rounds: the paint that fills the legend, then the legend's own paint.
   for (int i = 0; i < 3; ++i) {
     window.repaint();

@@ -9,6 +9,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "support/temp_tree.h"
 
@@ -191,6 +192,96 @@ TEST(DumpCommand, BadDumpsExitWithTwoAndOneLine) {
   const CommandResult withDir = RunCapturing(Sorvane() + " --import x.json --list /tmp");
   EXPECT_EQ(withDir.status, 2);
   EXPECT_EQ(withDir.err, "sorvane: --import shows the dump's own directory: '/tmp' cannot be given\n");
+}
+
+// The command lines run by bash, with a cap on the size of the files they write: a copy
+// of standard input that would grow without end stops there, not at a full disk. The
+// window library wants a runtime folder of its own.
+CommandResult RunBash(const TempTree& tree, const std::string& command) {
+  const std::string runtime = tree.Abs("runtime");
+  ::mkdir(runtime.c_str(), 0700);
+  return RunCapturing("bash -c " + ShellQuote("trap '' XFSZ; ulimit -f 65536; export XDG_RUNTIME_DIR=" +
+                                               ShellQuote(runtime) + "; " + command));
+}
+
+// The window's first look at a dump and its first rebuild are two reads: a pipe or a FIFO
+// is opened and read once, and the rebuild reads the copy kept of it.
+TEST(DumpCommand, APipeOrFifoIsReadOnceForTheWindow) {
+  SKIP_UNDER_THREAD_SANITIZER();
+  TempTree tree;
+  tree.WriteFile("top/a/f", 300000);
+  tree.WriteFile("top/b/g", 100000);
+  const std::string dump = ShellQuote(tree.Abs("d.json"));
+  ASSERT_EQ(RunCapturing(Sorvane() + " --export " + dump + " " + ShellQuote(tree.Abs("top"))).status, 0);
+  ASSERT_EQ(::mkfifo(tree.Abs("d.fifo").c_str(), 0600), 0);
+  const std::string shot = " --screenshot " + ShellQuote(tree.Abs("x.png")) + " --size 500x400";
+  const std::string sorvane = "timeout 60 " + Sorvane();
+  struct Case {
+    const char* what;
+    std::string command;
+  };
+  const std::vector<Case> cases = {
+      {"process substitution", sorvane + " --import <(cat " + dump + ")" + shot},
+      {"a FIFO", "cat " + dump + " > " + ShellQuote(tree.Abs("d.fifo")) + " & " + sorvane + " --import " +
+                     ShellQuote(tree.Abs("d.fifo")) + shot},
+      {"standard input from a pipe", "cat " + dump + " | " + sorvane + " --import -" + shot},
+      {"standard input from the file", sorvane + " --import -" + shot + " < " + dump},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ::unlink(tree.Abs("x.png").c_str());
+    const CommandResult r = RunBash(tree, c.command);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    std::ifstream png(tree.Abs("x.png"), std::ios::binary);
+    char magic[4] = {};
+    png.read(magic, 4);
+    EXPECT_EQ(std::string(magic, 4), "\x89PNG");
+  }
+}
+
+// Standard input is checked as it is copied for the window, the copy is bounded by the
+// temporary folder, and a copy that fails says what failed.
+TEST(DumpCommand, StandardInputIsCheckedAsItIsCopied) {
+  SKIP_UNDER_THREAD_SANITIZER();
+  TempTree tree;
+  tree.WriteFile("top/f", 4096);
+  const std::string dump = ShellQuote(tree.Abs("d.json"));
+  ASSERT_EQ(RunCapturing(Sorvane() + " --export " + dump + " " + ShellQuote(tree.Abs("top"))).status, 0);
+  tree.MakeDir("tmp");
+  const std::string tmp = tree.Abs("tmp");
+  const std::string shot = " --screenshot " + ShellQuote(tree.Abs("x.png"));
+  struct Case {
+    const char* what;
+    std::string command;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"no dump", "TMPDIR=" + ShellQuote(tmp) + " timeout 60 " + Sorvane() + " --import -" + shot + " < /dev/zero",
+       "sorvane: standard input: byte 0: not an ncdu JSON export (it does not begin with '[')\n"},
+      {"a dump that never ends", "(printf '[1,2,{},[{\"name\":\"/x\"}'; yes ' ') | TMPDIR=" + ShellQuote(tmp) +
+                                     " timeout 60 " + Sorvane() + " --import -" + shot,
+       "sorvane: standard input: no room left for a copy of it in the temporary folder '" + tmp +
+           "': File too large; set TMPDIR to a folder with more room\n"},
+      {"no temporary folder", "TMPDIR=" + ShellQuote(tmp + "/none") + " timeout 60 " + Sorvane() + " --import -" +
+                                  shot + " < <(cat " + dump + ")",
+       "sorvane: standard input: cannot make a copy of it in the temporary folder '" + tmp +
+           "/none': No such file or directory\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const CommandResult r = RunBash(tree, c.command);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(RunCommand("ls -A " + ShellQuote(tmp)), "");
+  }
+  // The dump that crashed the reader: one line and 2, from a file and from standard input.
+  std::ofstream(tree.Abs("cut.json"), std::ios::binary) << "[1,2,{},[{\"name\":\"b\"}],1";
+  for (const std::string& from : {ShellQuote(tree.Abs("cut.json")), std::string("- < ") + ShellQuote(tree.Abs("cut.json"))}) {
+    const CommandResult r = RunBash(tree, Sorvane() + " --import " + from + " --list");
+    EXPECT_EQ(r.status, 2) << from;
+    EXPECT_NE(r.err.find(": byte 24: the dump ends early (is it cut short?)\n"), std::string::npos) << r.err;
+  }
 }
 
 TEST(DumpCommand, NestingDeeperThanMemoryAllowsIsOneLineNotACrash) {

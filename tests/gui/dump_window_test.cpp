@@ -1,13 +1,23 @@
 // The main window showing a dump in place of a drive, on the offscreen platform.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
+#include <QElapsedTimer>
+#include <chrono>
 #include <fstream>
+#include <future>
+#include <sstream>
+#include <thread>
 
 #include "shell/chart_area.h"
 #include "shell/drive_box.h"
 #include "shell/files_window.h"
 #include "shell/main_window.h"
+#include "shell/progress_window.h"
 #include "support/temp_tree.h"
 #include "usage/dump/dump_writer.h"
 #include "window_waits.h"
@@ -131,9 +141,122 @@ TEST_F(DumpWindowTest, MovesComeFromTheDumpAndABadRereadKeepsTheDisplay) {
   controller.RescanDisk();
   test::RunEventsUntil([&] { return !controller.State().refresh && !controller.Rebuilding(); });
   EXPECT_EQ(window->RebuildsDone(), before);
+  EXPECT_EQ(window->RebuildsRefused(), 1);  // what ends --screenshot with 2
   EXPECT_EQ(controller.State().shownPath, "/big/");
   EXPECT_EQ(controller.View().shown->treeBytes, bigBytes);
   EXPECT_EQ(controller.Dump(), dump);
+}
+
+// A FIFO's writer: opens it, writes text, and holds it open until released (or closes it
+// at once). Letting it go, or a reader that comes and leaves, ends whatever waits on it.
+class FifoWriter {
+ public:
+  FifoWriter(std::string path, std::string text, bool hold)
+      : path_(std::move(path)), thread_([this, text, hold] {
+          const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+          if (fd < 0) return;
+          EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+          if (hold) released_.get_future().wait();
+          ::close(fd);
+        }) {}
+  ~FifoWriter() {
+    Release();
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    thread_.join();
+    if (fd >= 0) ::close(fd);
+  }
+  void Release() {
+    if (!done_) released_.set_value();
+    done_ = true;
+  }
+
+ private:
+  std::string path_;
+  std::promise<void> released_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// Runs the event loop until done() holds or ten seconds have passed; false on the timeout.
+bool RunEventsFor10s(const std::function<bool()>& done) {
+  QElapsedTimer guard;
+  guard.start();
+  while (!done() && guard.elapsed() < 10000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(2);
+  }
+  return done();
+}
+
+// Ends a read still blocked on the FIFO, so that a failure does not hang the test.
+void Unblock(const std::string& fifo, FifoWriter& writer) {
+  writer.Release();
+  const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd >= 0) ::close(fd);
+}
+
+TEST_F(DumpWindowTest, AFifoDumpIsReadOnceAndRescansReadTheCopy) {
+  const std::string fifo = tree.Abs("server.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::stringstream text;
+  text << std::ifstream(tree.Abs("server.json"), std::ios::binary).rdbuf();
+  FifoWriter writer(fifo, text.str(), false);
+  dump = std::make_shared<DumpSource>(fifo, true);
+  dump->SetRootName(tree.Abs("server"));
+  auto window = Open();
+  MainController& controller = window->Controller();
+  const std::uint64_t total = controller.View().root->treeBytes;
+  EXPECT_GT(total, 3u * 1024 * 1024);
+  // The writer is gone: opening the FIFO again would wait for another.
+  controller.RescanDisk();
+  const bool ended = RunEventsFor10s([&] { return window->RebuildsDone() >= 2 && !controller.Rebuilding(); });
+  if (!ended) Unblock(fifo, writer);
+  EXPECT_TRUE(ended) << "the rescan waits on the FIFO";
+  EXPECT_EQ(window->RebuildsRefused(), 0);
+  EXPECT_EQ(controller.View().root->treeBytes, total);
+}
+
+TEST_F(DumpWindowTest, StopAndClosingTheWindowEndAReadBlockedOnAFifo) {
+  const std::string fifo = tree.Abs("server.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const bool close : {false, true}) {
+    SCOPED_TRACE(close ? "closing the window" : "Stop");
+    // A writer that began the dump and went silent.
+    FifoWriter writer(fifo, "[1,2,{},[{\"name\":\"/x\"},", true);
+    dump = std::make_shared<DumpSource>(fifo, true);
+    dump->SetRootName(tree.Abs("server"));
+    MainWindowSetup setup{{dump->RootName(), "/"}, 2, &drives, &store};
+    setup.dump = dump;
+    setup.messagesToStderr = true;
+    auto window = std::make_unique<MainWindow>(setup, settings);
+    window->show();
+    MainController& controller = window->Controller();
+    ASSERT_TRUE(RunEventsFor10s([&] { return controller.Rebuilding(); }));
+    QThread::msleep(300);  // the read is under way, waiting on the FIFO
+    ASSERT_TRUE(controller.Rebuilding());
+    if (!close) {
+      ASSERT_NE(window->Progress(), nullptr);
+      window->Progress()->stop();  // the Stop button
+      const bool ended = RunEventsFor10s([&] { return !controller.Rebuilding(); });
+      if (!ended) Unblock(fifo, writer);
+      EXPECT_TRUE(ended) << "Stop leaves the read waiting";
+      EXPECT_EQ(window->RebuildsDone(), 0);
+      continue;
+    }
+    // Closing the window stops the read; the window's end waits for it, briefly.
+    std::promise<void> closed;
+    std::thread release([&fifo, &writer, gone = closed.get_future()] {
+      if (gone.wait_for(std::chrono::seconds(10)) != std::future_status::ready) Unblock(fifo, writer);
+    });
+    QElapsedTimer clock;
+    clock.start();
+    window->close();
+    window.reset();
+    const qint64 took = clock.elapsed();
+    closed.set_value();
+    release.join();
+    EXPECT_LT(took, 5000) << "closing waits for the FIFO";
+  }
 }
 
 }  // namespace

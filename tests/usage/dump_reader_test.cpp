@@ -6,13 +6,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <ctime>
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <thread>
 
 #include "support/temp_tree.h"
 #include "usage/tree/alloc_node.h"
 #include "usage/dump/dump_reader.h"
+#include "usage/dump/dump_source.h"
 #include "usage/dump/dump_writer.h"
 #include "usage/scan_helpers.h"
 
@@ -184,6 +188,68 @@ TEST(DumpReader, GduMarksOnlyTheLinksItDidNotCount) {
   EXPECT_EQ(ncdu->view.root->ownBytes, 0u);
 }
 
+// gdu 5.37 and later give each directory's line the totals of its subtree, with "items";
+// they count once, whatever lies below. The dumps are gdu's own test dumps, from
+// report/import_test.go in https://github.com/dundee/gdu (TestReadAnalysis,
+// TestReadAnalysisPreservesTruncatedDirectoryStats, TestReadAnalysisRecomputesEmptyDirStats).
+TEST(DumpReader, GduSubtreeTotalsOnDirectoryLinesCountOnce) {
+  const std::string gduTest =
+      "[1,2,{\"progname\":\"gdu\",\"progver\":\"development\",\"timestamp\":1626806293},\n"
+      "[{\"name\":\"/home/xxx\",\"asize\":47000000,\"dsize\":64000000,\"items\":6,\"mtime\":1629333600},\n"
+      "{\"name\":\"gdu.json\",\"asize\":33805233,\"dsize\":33808384},\n"
+      "{\"name\":\"sock\",\"notreg\":true},\n"
+      "[{\"name\":\"app\",\"asize\":10022,\"dsize\":20480,\"items\":4},\n"
+      "{\"name\":\"app.go\",\"asize\":4638,\"dsize\":8192},\n"
+      "{\"name\":\"app_linux_test.go\",\"asize\":1410,\"dsize\":4096},\n"
+      "{\"name\":\"app_linux_test2.go\",\"ino\":1234,\"hlnkc\":true,\"asize\":1410,\"dsize\":4096},\n"
+      "{\"name\":\"app_test.go\",\"asize\":4974,\"dsize\":8192}],\n"
+      "{\"name\":\"main.go\",\"asize\":3205,\"dsize\":4096,\"mtime\":1629333600}]]\n";
+  const std::string gduSummary =
+      "[1,2,{\"progname\":\"gdu\",\"progver\":\"development\",\"timestamp\":0},\n"
+      "[{\"name\":\"/root\",\"asize\":4096,\"dsize\":4096,\"items\":3},\n"
+      "[{\"name\":\"summary\",\"asize\":4096,\"dsize\":4096,\"items\":2}]]]\n";
+  const std::string gduEmpty =
+      "[1,2,{\"progname\":\"gdu\",\"progver\":\"development\",\"timestamp\":0},\n"
+      "[{\"name\":\"/empty\",\"asize\":512,\"dsize\":0,\"items\":1}]]\n";
+  // The same lines from another writer are a directory's own sizes, as ncdu writes them.
+  std::string notGdu = gduTest;
+  notGdu.replace(notGdu.find("gdu\""), 3, "xyz");
+  struct Case {
+    const char* what;
+    const std::string& text;
+    std::string place;
+    bool apparent;
+    std::uint64_t total;
+  };
+  const std::vector<Case> cases = {
+      {"gdu's test dump", gduTest, "/", false, 64000000},
+      {"gdu's test dump, apparent sizes", gduTest, "/", true, 47000000},
+      // Below the root the directory's own total holds: the files and nothing more.
+      {"gdu's test dump below the root", gduTest, "/app/", false, 20480},
+      // A total smaller than what is listed below gives way to it.
+      {"gdu's test dump below the root, apparent", gduTest, "/app/", true, 4638 + 1410 + 4974},
+      {"a directory summarised by depth", gduSummary, "/", false, 4096},
+      {"an empty directory", gduEmpty, "/", false, 0},
+      {"an empty directory, apparent", gduEmpty, "/", true, 512},
+      {"another writer", notGdu, "/", false, 64000000 + 33808384 + 20480 + 8192 + 4096 + 4096 + 8192 + 4096},
+  };
+  TempTree tree;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScanOptions options;
+    options.apparentSize = c.apparent;
+    const auto read = ReadText(tree, c.text, c.place, DumpPart::Tree, options);
+    ASSERT_EQ(read->read.status, OpStatus::Done) << read->read.error;
+    EXPECT_EQ(read->view.root->treeBytes, c.total);
+  }
+  // The subtree's share stays with the subdirectory: the root's own part is the rest.
+  const auto read = ReadText(tree, gduTest);
+  const DirNode* app = read->view.root->firstChild;
+  ASSERT_NE(app, nullptr);
+  EXPECT_EQ(app->treeBytes, 20480u);
+  EXPECT_EQ(read->view.root->ownBytes, 64000000u - 20480u);
+}
+
 TEST(DumpReader, ExcludedAndUnreadableEntriesAreCountedApart) {
   TempTree tree;
   const auto read = ReadText(tree,
@@ -217,28 +283,43 @@ TEST(DumpReader, BadDumpsAreRefusedNamingTheByte) {
       {"cut in an entry", head + "[{\"name\":\"/x\"},{\"name\":\"a\",\"as", "byte 53: the dump ends in the middle of an entry (is it cut short?)"},
       {"cut between entries", head + "[{\"name\":\"/x\"},{\"name\":\"a\"}", "byte 50: the dump ends early (is it cut short?)"},
       {"cut in a directory", head + "[{\"name\":\"/x\"},[{\"name\":\"a\"},", "byte 52: the dump ends early (is it cut short?)"},
-      {"name with NUL", head + "[{\"name\":\"/x\"},{\"name\":\"a\\u0000b\"}]]", "byte 38: a name holds a NUL byte"},
-      {"name with slash", head + "[{\"name\":\"/x\"},{\"name\":\"a/b\"}]]", "byte 38: a name holds '/'"},
-      {"name dot-dot", head + "[{\"name\":\"/x\"},[{\"name\":\"..\"}]]", "byte 39: a name that is '.' or '..'"},
-      {"empty name", head + "[{\"name\":\"/x\"},{\"name\":\"\"}]]", "byte 38: an empty name"},
+      {"name with NUL", head + "[{\"name\":\"/x\"},{\"name\":\"a\\u0000b\"}]]", "byte 46: a name holds a NUL byte"},
+      {"name with slash", head + "[{\"name\":\"/x\"},{\"name\":\"a/b\"}]]", "byte 46: a name holds '/'"},
+      {"name dot-dot", head + "[{\"name\":\"/x\"},[{\"name\":\"..\"}]]", "byte 47: a name that is '.' or '..'"},
+      {"empty name", head + "[{\"name\":\"/x\"},{\"name\":\"\"}]]", "byte 46: an empty name"},
       {"no name", head + "[{\"name\":\"/x\"},{\"asize\":1}]]", "byte 38: an entry without a name"},
       {"negative size", head + "[{\"name\":\"/x\"},{\"name\":\"a\",\"asize\":-5}]]",
-       "byte 38: \"asize\" is not a whole number of bytes or a count"},
+       "byte 58: \"asize\" is not a whole number of bytes or a count"},
       {"size as text", head + "[{\"name\":\"/x\"},{\"name\":\"a\",\"dsize\":\"12\"}]]",
-       "byte 38: \"dsize\" is not a whole number of bytes or a count"},
+       "byte 58: \"dsize\" is not a whole number of bytes or a count"},
       {"fractional size", head + "[{\"name\":\"/x\"},{\"name\":\"a\",\"dsize\":1.5}]]",
-       "byte 38: \"dsize\" is not a whole number of bytes or a count"},
+       "byte 58: \"dsize\" is not a whole number of bytes or a count"},
       {"bad size late in a run", head + "[{\"name\":\"/x\"},\n{\"name\":\"a\"},\n{\"name\":\"b\"},\n{\"name\":\"c\",\"asize\":-1},\n{\"name\":\"d\"}]]",
-       "byte 67: \"asize\" is not a whole number of bytes or a count"},
+       "byte 87: \"asize\" is not a whole number of bytes or a count"},
       {"bad JSON late in a run", head + "[{\"name\":\"/x\"},\n{\"name\":\"a\"},\n{\"name\":\"b\"},\n{\"name\":\"c\" 1},\n{\"name\":\"d\"}]]",
-       "byte 67: an entry with text that is not JSON"},
-      {"flag not a boolean", head + "[{\"name\":\"/x\"},{\"name\":\"a\",\"hlnkc\":1}]]", "byte 38: \"hlnkc\" is not true or false"},
+       "byte 79: an entry with text that is not JSON"},
+      {"flag not a boolean", head + "[{\"name\":\"/x\"},{\"name\":\"a\",\"hlnkc\":1}]]", "byte 58: \"hlnkc\" is not true or false"},
       {"directory without info", head + "[{\"name\":\"/x\"},[[{\"name\":\"a\"}]]]", "byte 39: expected an info object, found '['"},
       {"string as entry", head + "[{\"name\":\"/x\"},\"a\"]]", "byte 38: expected an entry, found '\"'"},
-      {"bad JSON in an entry", head + "[{\"name\":\"/x\"},{\"name\":\"a\",}]]", "byte 38: an entry with text that is not JSON"},
+      {"bad JSON in an entry", head + "[{\"name\":\"/x\"},{\"name\":\"a\",}]]", "byte 50: an entry with text that is not JSON"},
       {"raw newline in a name", head + "[{\"name\":\"/x\"},{\"name\":\"a\nb\"}]]",
-       "byte 38: an entry with a control character inside a string"},
+       "byte 48: an entry with a control character inside a string"},
       {"text after the end", head + "[{\"name\":\"/x\"}]] x", "byte 40: text after the end of the dump"},
+      // The buffer moved at the end of the file: the values read last keep their place.
+      {"ends in a version", "[1", "byte 2: the dump ends early (is it cut short?)"},
+      {"ends after a later element", "[1,2,{},[{\"name\":\"b\"}],1", "byte 24: the dump ends early (is it cut short?)"},
+      {"metadata not JSON", "[1,2,{\"progname\":gdu},[{\"name\":\"/\"}]]", "byte 17: the metadata is not JSON"},
+      {"garbage after the tree", "[1,2,{},[{\"name\":\"/\"}],garbage,,,]", "byte 23: the value is not JSON"},
+      {"empty element after the tree", "[1,2,{},[{\"name\":\"/\"}],1,,]", "byte 25: expected a value, found ','"},
+      {"unused field not JSON", head + "[{\"name\":\"/x\"},{\"name\":\"a\",\"mtime\":12x}]]",
+       "byte 60: an entry with text that is not JSON"},
+      {"unused array not JSON", head + "[{\"name\":\"/x\"},{\"name\":\"a\",\"ext\":[1,,2]}]]",
+       "byte 59: an entry with text that is not JSON"},
+      {"unused field in a raw-byte entry (at the brace after tru)", head + "[{\"name\":\"/x\"},{\"name\":\"\xff\xfe\",\"u\":tru}]]",
+       "byte 58: an entry with text that is not JSON"},
+      // Opening the second would show the first, and a refresh would merge them.
+      {"two directories of one name", head + "[{\"name\":\"/x\"},[{\"name\":\"d\"}],\n[{\"name\":\"d\"}]]]",
+       "byte 63: a second directory of the same name in one directory"},
   };
   TempTree tree;
   for (const Case& c : cases) {
@@ -248,6 +329,109 @@ TEST(DumpReader, BadDumpsAreRefusedNamingTheByte) {
     EXPECT_EQ(read->read.error, c.error);
     EXPECT_EQ(read->view.root->firstChild, nullptr);
     EXPECT_EQ(read->view.root->treeBytes, 0u);
+  }
+}
+
+// A FIFO's writer: opens it (which waits for a reader), writes text, and holds it open
+// until released, or closes it at once.
+class FifoWriter {
+ public:
+  FifoWriter(std::string path, std::string text, bool hold)
+      : path_(std::move(path)), thread_([this, text, hold] {
+          const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
+          if (fd < 0) return;
+          EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+          if (hold) released_.get_future().wait();
+          ::close(fd);
+        }) {}
+  ~FifoWriter() {
+    Release();
+    // A writer still waiting for a reader is let go by one that opens and leaves.
+    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    thread_.join();
+    if (fd >= 0) ::close(fd);
+  }
+  void Release() {
+    if (!done_) released_.set_value();
+    done_ = true;
+  }
+
+ private:
+  std::string path_;
+  std::promise<void> released_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+// A read of source on another thread, given up after 10 seconds; the path is opened for
+// writing then, which ends a read blocked on the FIFO, so that a failure does not hang.
+DumpRead ReadWithin(const DumpSource& source, const std::string& fifo, ScanControl& control, UsageView& view,
+                    FifoWriter* writer = nullptr) {
+  auto read = std::async(std::launch::async, [&] { return source.Read(view, "/", DumpPart::Tree, {}, control); });
+  if (read.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+    ADD_FAILURE() << "the read of " << fifo << " still waits after 10 seconds";
+    if (writer != nullptr) writer->Release();
+    const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) ::close(fd);
+  }
+  return read.get();
+}
+
+TEST(DumpSource, AFifoIsOpenedAndReadOnceAndItsCopyServesTheReadsAfter) {
+  TempTree tree;
+  const std::string fifo = tree.Abs("dump.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string text = "[1,2,{},[{\"name\":\"/x\"},[{\"name\":\"d\"},{\"name\":\"f\",\"dsize\":8192}]]]";
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "kept" : "not kept");
+    DumpSource source(fifo, keep);
+    {
+      FifoWriter writer(fifo, text, false);
+      UsageView view;
+      PrepareRoot(view);
+      ScanControl control;
+      const DumpRead first = ReadWithin(source, fifo, control, view);
+      ASSERT_EQ(first.status, OpStatus::Done) << first.error;
+      EXPECT_EQ(view.root->treeBytes, 8192u);
+    }
+    // No writer now: a second open of the FIFO would wait for one.
+    for (int again = 0; again < 2; ++again) {
+      UsageView view;
+      PrepareRoot(view);
+      ScanControl control;
+      const DumpRead later = ReadWithin(source, fifo, control, view);
+      if (keep) {
+        EXPECT_EQ(later.status, OpStatus::Done) << later.error;
+        EXPECT_EQ(view.root->treeBytes, 8192u);
+      } else {
+        EXPECT_EQ(later.status, OpStatus::BadInput);
+        EXPECT_EQ(later.error, "it can be read only once (it is not a regular file), and it has been read");
+      }
+    }
+  }
+}
+
+TEST(DumpSource, StopEndsAReadWaitingOnASilentFifo) {
+  TempTree tree;
+  const std::string fifo = tree.Abs("dump.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  // A writer that has not come yet, and one that came and went silent mid-dump.
+  for (const bool writes : {false, true}) {
+    SCOPED_TRACE(writes ? "silent writer" : "no writer");
+    std::unique_ptr<FifoWriter> writer;
+    if (writes) writer = std::make_unique<FifoWriter>(fifo, "[1,2,{},[{\"name\":\"/x\"},", true);
+    DumpSource source(fifo, true);
+    UsageView view;
+    PrepareRoot(view);
+    ScanControl control;
+    std::thread stop([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      control.Cancel();
+    });
+    const DumpRead read = ReadWithin(source, fifo, control, view, writer.get());
+    stop.join();
+    EXPECT_EQ(read.status, OpStatus::Cancelled) << read.error;
+    EXPECT_EQ(view.root->firstChild, nullptr);
   }
 }
 

@@ -4,8 +4,10 @@
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -36,8 +38,8 @@ inline const char* FindQuote(const char* p, const char* end) {
 
 }  // namespace
 
-DumpInput::DumpInput(int fd, const ScanControl& control)
-    : fd_(fd), control_(control), buf_(kBlock + simdjson::SIMDJSON_PADDING) {}
+DumpInput::DumpInput(int fd, const ScanControl& control, DumpCopy* copy)
+    : fd_(fd), control_(control), copy_(copy), buf_(kBlock + simdjson::SIMDJSON_PADDING) {}
 
 std::pair<std::size_t, std::size_t> DumpInput::Compound(bool keepFromHere) {
   if (keepFromHere) keep_ = pos_;
@@ -47,9 +49,7 @@ std::pair<std::size_t, std::size_t> DumpInput::Compound(bool keepFromHere) {
   bool inString = false;
   for (;;) {
     if (i >= len_) {
-      const std::size_t from = i - keep_;
-      if (!Fill()) throw DumpFault{Offset(len_), "the dump ends in the middle of an entry (is it cut short?)"};
-      i = keep_ + from;
+      if (!Fill({&i})) throw DumpFault{Offset(len_), "the dump ends in the middle of an entry (is it cut short?)"};
       continue;
     }
     if (inString) {
@@ -86,7 +86,7 @@ std::size_t DumpInput::Run(std::vector<std::size_t>& starts) {
   for (;;) {
     starts.push_back(pos_ - keep_);
     Compound(false);
-    const std::size_t end = pos_;
+    std::size_t end = pos_;
     if (end - keep_ >= kRunBytes) break;
     // A comma and the next object's brace, blanks allowed around the comma.
     std::size_t i = pos_;
@@ -97,19 +97,16 @@ std::size_t DumpInput::Run(std::vector<std::size_t>& starts) {
           if (c != ' ' && c != '\n' && c != '\r' && c != '\t') return static_cast<unsigned char>(c);
           ++i;
         }
-        const std::size_t from = i - keep_;
-        if (!Fill()) return -1;
-        i = keep_ + from;
+        if (!Fill({&i, &end})) return -1;
       }
     };
-    const std::size_t relEnd = end - keep_;
     if (next() != ',') {
-      pos_ = keep_ + relEnd;
+      pos_ = end;
       break;
     }
     ++i;
     if (next() != '{') {
-      pos_ = keep_ + relEnd;
+      pos_ = end;
       break;
     }
     pos_ = i;
@@ -142,9 +139,7 @@ bool DumpInput::LineRun(std::vector<std::size_t>& starts, std::size_t& start) {
         break;
       }
       if (len_ - keep_ > kRunBytes + 64 * 1024) return EndLineRun(starts, start);
-      const std::size_t from = pos_ - keep_;
       if (!Fill()) return EndLineRun(starts, start);
-      pos_ = keep_ + from;
     }
     if (nl - pos_ > 64 * 1024) return EndLineRun(starts, start);
     std::size_t q = nl;
@@ -177,11 +172,7 @@ bool DumpInput::LineRun(std::vector<std::size_t>& starts, std::size_t& start) {
         c = static_cast<unsigned char>(buf_[next]);
         break;
       }
-      const std::size_t fromQ = q - keep_, fromPos = pos_ - keep_, fromNext = next - keep_;
-      if (!Fill()) break;
-      q = keep_ + fromQ;
-      pos_ = keep_ + fromPos;
-      next = keep_ + fromNext;
+      if (!Fill({&q, &next})) break;
     }
     if (c != '{') {
       pos_ = q;  // before the comma
@@ -198,9 +189,7 @@ std::pair<std::size_t, std::size_t> DumpInput::Scalar() {
   std::size_t i = pos_;
   for (;;) {
     if (i >= len_) {
-      const std::size_t from = i - keep_;
-      if (!Fill()) break;
-      i = keep_ + from;
+      if (!Fill({&i})) break;
       continue;
     }
     const char c = buf_[i];
@@ -212,13 +201,14 @@ std::pair<std::size_t, std::size_t> DumpInput::Scalar() {
   return {start, i - start};
 }
 
-bool DumpInput::Fill() {
+bool DumpInput::Fill(std::initializer_list<std::size_t*> held) {
   if (control_.Cancelled()) throw DumpCancelled{};
   const std::size_t kept = len_ - keep_;
   if (keep_ > 0) {
     std::memmove(buf_.data(), buf_.data() + keep_, kept);
     base_ += keep_;
     pos_ -= keep_;
+    for (std::size_t* index : held) *index -= keep_;
     len_ = kept;
     keep_ = 0;
   }
@@ -226,20 +216,54 @@ bool DumpInput::Fill() {
     if (buf_.size() > kLargestEntry) throw DumpFault{base_, "an entry longer than 64 MiB"};
     buf_.resize(buf_.size() * 2);
   }
+  if (ended_) return false;
   const std::size_t room = buf_.size() - simdjson::SIMDJSON_PADDING - len_;
   ssize_t got;
   for (;;) {
+    if (stream_) AwaitStream();
     got = stream_ ? ::read(fd_, buf_.data() + len_, room)
                   : ::pread(fd_, buf_.data() + len_, room, static_cast<off_t>(base_ + len_));
     if (got < 0 && errno == ESPIPE && !stream_) {
       stream_ = true;  // a pipe: read in order, as pread would have
       continue;
     }
-    if (got >= 0 || errno != EINTR) break;
+    if (got >= 0 || (errno != EINTR && errno != EAGAIN)) break;
   }
   if (got < 0) throw DumpFault{base_ + len_, std::string("cannot read the dump: ") + std::strerror(errno)};
+  if (copy_ != nullptr) Keep(buf_.data() + len_, static_cast<std::size_t>(got));
   len_ += static_cast<std::size_t>(got);
+  ended_ = got == 0;
   return got > 0;
+}
+
+void DumpInput::AwaitStream() {
+  // A pipe or FIFO may stay silent for ever: its read waits in slices, so that Stop and
+  // closing the window end it.
+  for (;;) {
+    pollfd ready{fd_, POLLIN, 0};
+    const int n = ::poll(&ready, 1, 100);
+    if (n != 0 && !(n < 0 && errno == EINTR)) return;
+    if (control_.Cancelled()) throw DumpCancelled{};
+  }
+}
+
+void DumpInput::Keep(const char* data, std::size_t n) {
+  DumpCopy& copy = *copy_;
+  const std::string folder = "the temporary folder '" + copy.folder + "'";
+  const std::string elsewhere = "; set TMPDIR to a folder with more room";
+  if (n > copy.room - std::min(copy.room, copy.written))
+    throw DumpCopyFault{"it is larger than the free space of " + folder + " (" + std::to_string(copy.room) +
+                        " bytes), where a copy of it is kept" + elsewhere};
+  for (std::size_t done = 0; done < n;) {
+    const ssize_t put = ::write(copy.fd, data + done, n - done);
+    if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && (errno == ENOSPC || errno == EDQUOT || errno == EFBIG))
+      throw DumpCopyFault{"no room left for a copy of it in " + folder + ": " + std::strerror(errno) + elsewhere};
+    if (put <= 0)
+      throw DumpCopyFault{"cannot write a copy of it in " + folder + ": " + std::strerror(put < 0 ? errno : EIO)};
+    done += static_cast<std::size_t>(put);
+  }
+  copy.written += n;
 }
 
 }  // namespace sorvane

@@ -5,6 +5,7 @@
 // simdjson.
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,12 +23,28 @@ struct DumpFault {
 // A read stopped by the user.
 struct DumpCancelled {};
 
+// A stream that can be read only once (a pipe, a FIFO, a terminal), kept as it is read for
+// the reads that follow: the bytes go to fd, a file in folder, up to room bytes (the
+// folder's free space when the copy began).
+struct DumpCopy {
+  int fd = -1;
+  std::string folder;
+  std::uint64_t room = 0;
+  std::uint64_t written = 0;
+};
+
+// The copy of a stream could not be kept: what failed, in words.
+struct DumpCopyFault {
+  std::string what;
+};
+
 
 // The dump's bytes, read block by block. An entry being cut out of the stream stays whole
 // in the buffer (from keep on), with simdjson's padding readable after the bytes read.
 class DumpInput {
  public:
-  DumpInput(int fd, const ScanControl& control);
+  // copy: where what is read is kept as well, or null.
+  DumpInput(int fd, const ScanControl& control, DumpCopy* copy = nullptr);
 
   std::uint64_t Offset(std::size_t i) const { return base_ + i; }
   std::uint64_t Offset() const { return base_ + pos_; }
@@ -73,19 +90,27 @@ class DumpInput {
   std::size_t Capacity(std::size_t i) const { return buf_.size() - i; }
 
  private:
-  // Moves the bytes from keep_ on to the front and reads more after them.
-  bool Fill();
+  // Moves the bytes from keep_ on to the front and reads more after them. Every index into
+  // the buffer that the caller holds is passed in and moved with the bytes, whether
+  // anything was read or not; pos_ is always moved.
+  bool Fill(std::initializer_list<std::size_t*> held = {});
+  // Waits until the stream has bytes, its end or an error, or the user stops the read.
+  void AwaitStream();
+  // Appends what was read to the copy; throws DumpCopyFault when it cannot.
+  void Keep(const char* data, std::size_t n);
   // Ends a run by lines before the line at pos_; false when it has no entry yet.
   bool EndLineRun(const std::vector<std::size_t>& starts, std::size_t& start);
 
   int fd_;
   const ScanControl& control_;
+  DumpCopy* copy_;
   std::vector<char> buf_;
   std::uint64_t base_ = 0;  // file offset of buf_[0]
   std::size_t pos_ = 0;
   std::size_t len_ = 0;
   std::size_t keep_ = 0;
   bool stream_ = false;
+  bool ended_ = false;  // the end was read: a terminal could give more, which is not the dump
 };
 
 

@@ -9,6 +9,7 @@
 
 #include "usage/tree/alloc_node.h"
 #include "usage/dump/dump_input.h"
+#include "usage/dump/json_check.h"
 #include "usage/tree/lower_case.h"
 #include "usage/dump/raw_name_marks.h"
 
@@ -23,8 +24,10 @@ enum class Excluded { No, ByRule, OtherMount };
 struct Entry {
   std::string_view name;  // valid until the next entry is read
   std::string unmarked;   // holds the name when it had to be marked
+  std::uint64_t nameOffset = 0;  // where the name's string starts in the dump
   std::uint64_t asize = 0, dsize = 0, dev = 0, ino = 0, nlink = 0;
   bool hasDev = false, hasIno = false, hlnkc = false, readError = false;
+  bool hasItems = false;  // a count of the entries below: the sizes are the subtree's
   Excluded excluded = Excluded::No;
 };
 
@@ -48,8 +51,8 @@ const char* ErrorText(simdjson::error_code code) {
 class Reader {
  public:
   Reader(int fd, UsageView& view, const std::string& place, DumpPart part, const ScanOptions& options,
-         ScanControl& control, DumpRead& result)
-      : in_(fd, control), view_(view), part_(part), options_(options), control_(control), result_(result) {
+         ScanControl& control, DumpRead& result, DumpCopy* copy)
+      : in_(fd, control, copy), view_(view), part_(part), options_(options), control_(control), result_(result) {
     for (std::size_t pos = 1; pos < place.size();) {
       const std::size_t slash = place.find('/', pos);
       if (slash == std::string::npos) break;
@@ -100,7 +103,11 @@ class Reader {
     std::size_t matched = 0;  // OnPath: the place's names this directory matches
     std::uint64_t dev = 0;
     std::uint64_t childBytes = 0;
+    std::uint64_t total = 0;  // the subtree's size as the directory's line gives it
+    bool hasTotal = false;
     std::uint32_t subdirs = 0;
+    // The names of the subdirectories so far: two of one name would read as one.
+    std::unordered_set<std::string> subdirNames;
   };
 
   DumpFault Unexpected(int c, const char* wanted) const {
@@ -126,26 +133,36 @@ class Reader {
     return value;
   }
 
+  // Throws at the first wrong byte of the value of len bytes at start, when it is no JSON.
+  void CheckJson(std::size_t start, std::size_t len, const char* what) const {
+    const std::size_t bad = JsonFault(std::string_view(in_.Data(start), len));
+    if (bad != kJsonValid) throw DumpFault{in_.Offset(start + bad), std::string(what) + " is not JSON"};
+  }
+
   void Metadata() {
     if (const int c = in_.Peek(); c != '{') throw Unexpected(c, "the metadata object");
     const auto [start, len] = in_.Compound();
+    CheckJson(start, len, "the metadata");
     simdjson::ondemand::document doc;
     simdjson::ondemand::object object;
-    if (parser_.iterate(in_.Data(start), len, in_.Capacity(start)).get(doc) || doc.get_object().get(object)) return;
+    if (parser_.iterate(in_.Data(start), len, in_.Capacity(start)).get(doc) || doc.get_object().get(object))
+      throw DumpFault{in_.Offset(start), "the metadata is not JSON"};
     // gdu marks with "hlnkc" only the links it did not count, and gives the first one no
-    // inode; its marked entries are therefore left out, the unmarked one counted.
+    // inode; its marked entries are therefore left out, the unmarked one counted. From
+    // 5.37 on it also gives each directory's line the totals of its subtree, with "items".
     for (auto field : object) {
       std::string_view key, value;
       if (field.unescaped_key().get(key) || key != "progname") continue;
-      if (!field.value().get_string().get(value)) linksCountedOnce_ = value == "gdu";
+      if (!field.value().get_string().get(value)) fromGdu_ = value == "gdu";
     }
   }
 
+  // A value the format does not define (after the tree): skipped, once it is JSON.
   void SkipValue() {
     const int c = in_.Peek();
-    if (c == '{' || c == '[') in_.Compound();
-    else if (c >= 0) in_.Scalar();
-    else throw Unexpected(c, "a value");
+    if (c < 0 || c == ',' || c == ']') throw Unexpected(c, "a value");
+    const auto [start, len] = c == '{' || c == '[' ? in_.Compound() : in_.Scalar();
+    CheckJson(start, len, "the value");
   }
 
   // Reads the info object at the input into entry_.
@@ -158,6 +175,7 @@ class Reader {
   // One info object, len bytes at data (readable up to capacity), at offset in the dump.
   void ParseEntry(const char* data, std::size_t len, std::size_t capacity, std::uint64_t offset) {
     entryOffset_ = offset;
+    SetText(data, offset, {});
     simdjson::ondemand::document doc;
     auto code = parser_.iterate(data, len, capacity).get(doc);
     simdjson::ondemand::object object;
@@ -167,26 +185,67 @@ class Reader {
       marked_ = MarkRawBytes(data, len, offset);
       marked_.reserve(marked_.size() + simdjson::SIMDJSON_PADDING);
       marked = true;
+      SetText(marked_.data(), offset, marked_);
       code = parser_.iterate(marked_.data(), marked_.size(), marked_.capacity()).get(doc);
       if (!code) code = doc.get_object().get(object);
     }
     if (!code) code = FillEntry(object, marked);
-    if (code) throw DumpFault{offset, std::string("an entry with ") + ErrorText(code)};
+    if (code) {
+      // The parser does not say where: the entry's first wrong byte is found again.
+      const std::size_t bad = JsonFault(std::string_view(data, len));
+      throw DumpFault{offset + (bad == kJsonValid ? 0 : bad), std::string("an entry with ") + ErrorText(code)};
+    }
+  }
+
+  // The text the parser reads next: at base, the dump's bytes from offset on, or their
+  // marked form.
+  void SetText(const char* base, std::uint64_t offset, std::string_view marked) {
+    textBase_ = base;
+    textOffset_ = offset;
+    textMarked_ = marked;
+  }
+
+  // Where a byte of the text being parsed is in the dump.
+  std::uint64_t OffsetOf(const char* at) const {
+    const auto index = static_cast<std::size_t>(at - textBase_);
+    return textOffset_ + (textMarked_.empty() ? index : UnmarkedIndex(textMarked_, index));
+  }
+
+  // A field's value that the reader does not use must still be JSON.
+  simdjson::error_code CheckUnused(simdjson::ondemand::value& value) {
+    simdjson::error_code code = simdjson::SUCCESS;
+    const std::string_view token = value.raw_json_token();
+    std::string_view text = token;
+    if (token.front() == '[' || token.front() == '{') {
+      if (token.front() == '[') {
+        simdjson::ondemand::array array;
+        if ((code = value.get_array().get(array)) || (code = array.raw_json().get(text))) return code;
+      } else {
+        simdjson::ondemand::object object;
+        if ((code = value.get_object().get(object)) || (code = object.raw_json().get(text))) return code;
+      }
+    }
+    const std::size_t bad = JsonFault(text);
+    if (bad != kJsonValid) throw DumpFault{OffsetOf(text.data() + bad), "an entry with text that is not JSON"};
+    return simdjson::SUCCESS;
   }
 
   // entry_ from an info object; a JSON error is given back, a field of the wrong kind thrown.
   simdjson::error_code FillEntry(simdjson::ondemand::object& object, bool marked) {
     entry_.name = {};
     entry_.asize = entry_.dsize = entry_.dev = entry_.ino = entry_.nlink = 0;
-    entry_.hasDev = entry_.hasIno = entry_.hlnkc = entry_.readError = false;
+    entry_.hasDev = entry_.hasIno = entry_.hlnkc = entry_.readError = entry_.hasItems = false;
     entry_.excluded = Excluded::No;
     bool hasName = false;
     simdjson::error_code code = simdjson::SUCCESS;
     for (auto field : object) {
       std::string_view key;
       if ((code = field.unescaped_key().get(key))) return code;
-      auto value = field.value();
+      simdjson::ondemand::value value;
+      if ((code = field.value().get(value))) return code;
+      const std::uint64_t valueOffset = OffsetOf(value.raw_json_token().data());
       if (key == "name") {
+        entry_.nameOffset = valueOffset;
         if ((code = value.get_string().get(entry_.name))) return code;
         hasName = true;
         if (marked) {
@@ -198,7 +257,7 @@ class Reader {
         if ((code = value.get_uint64().get(n))) {
           if (code != simdjson::INCORRECT_TYPE && code != simdjson::NUMBER_OUT_OF_RANGE && code != simdjson::NUMBER_ERROR)
             return code;
-          throw DumpFault{entryOffset_, "\"" + std::string(key) + "\" is not a whole number of bytes or a count"};
+          throw DumpFault{valueOffset, "\"" + std::string(key) + "\" is not a whole number of bytes or a count"};
         }
         if (key == "asize") entry_.asize = n;
         else if (key == "dsize") entry_.dsize = n;
@@ -209,19 +268,22 @@ class Reader {
         bool flag = false;
         if ((code = value.get_bool().get(flag))) {
           if (code != simdjson::INCORRECT_TYPE) return code;
-          throw DumpFault{entryOffset_, "\"" + std::string(key) + "\" is not true or false"};
+          throw DumpFault{valueOffset, "\"" + std::string(key) + "\" is not true or false"};
         }
         (key == "hlnkc" ? entry_.hlnkc : entry_.readError) = flag;
       } else if (key == "excluded") {
         std::string_view why;
         if ((code = value.get_string().get(why))) {
           if (code != simdjson::INCORRECT_TYPE) return code;
-          throw DumpFault{entryOffset_, "\"excluded\" is not a string"};
+          throw DumpFault{valueOffset, "\"excluded\" is not a string"};
         }
         // Another file system (or a kernel one) is no entry the user left out.
         entry_.excluded = why == "otherfs" || why == "othfs" || why == "kernfs" || why == "frmlnk"
                               ? Excluded::OtherMount
                               : Excluded::ByRule;
+      } else {
+        entry_.hasItems = entry_.hasItems || key == "items";
+        if ((code = CheckUnused(value))) return code;
       }
     }
     if (!hasName) throw DumpFault{entryOffset_, "an entry without a name"};
@@ -246,6 +308,7 @@ class Reader {
     std::size_t afterLast = 1;  // in runText_: the token after the last entry read
     simdjson::ondemand::document doc;
     simdjson::ondemand::array array;
+    SetText(runText_.data() + 1, base, {});
     auto code = parser_.iterate(runText_.data(), runText_.size(), runText_.capacity()).get(doc);
     if (!code) code = doc.get_array().get(array);
     if (!code) {
@@ -293,11 +356,12 @@ class Reader {
 
   void CheckName(bool top) const {
     const std::string_view name = entry_.name;
-    if (name.empty()) throw DumpFault{entryOffset_, "an empty name"};
-    if (name.find('\0') != std::string_view::npos) throw DumpFault{entryOffset_, "a name holds a NUL byte"};
+    const std::uint64_t at = entry_.nameOffset;
+    if (name.empty()) throw DumpFault{at, "an empty name"};
+    if (name.find('\0') != std::string_view::npos) throw DumpFault{at, "a name holds a NUL byte"};
     if (top) return;
-    if (name.find('/') != std::string_view::npos) throw DumpFault{entryOffset_, "a name holds '/'"};
-    if (name == "." || name == "..") throw DumpFault{entryOffset_, "a name that is '.' or '..'"};
+    if (name.find('/') != std::string_view::npos) throw DumpFault{at, "a name holds '/'"};
+    if (name == "." || name == "..") throw DumpFault{at, "a name that is '.' or '..'"};
   }
 
   std::string Shown(std::string_view name) const {
@@ -310,6 +374,8 @@ class Reader {
   void OpenDirectory(Frame* parent) {
     ReadEntry();
     CheckName(parent == nullptr);
+    if (parent != nullptr && !parent->subdirNames.emplace(entry_.name).second)
+      throw DumpFault{entry_.nameOffset, "a second directory of the same name in one directory"};
     Frame frame;
     frame.dev = entry_.hasDev ? entry_.dev : parent != nullptr ? parent->dev : 0;
     if (parent == nullptr) {
@@ -329,7 +395,10 @@ class Reader {
     }
     const bool counted = frame.where == Frame::Target || (frame.where == Frame::Inside && part_ == DumpPart::Tree);
     if (counted && entry_.readError) control_.CountUnreadable();
-    const std::uint64_t own = options_.apparentSize ? 0 : entry_.dsize;
+    // A directory line with subtree totals counts them at its end, for the whole subtree.
+    frame.hasTotal = fromGdu_ && entry_.hasItems;
+    frame.total = Bytes();
+    const std::uint64_t own = options_.apparentSize || frame.hasTotal ? 0 : entry_.dsize;
     if (frame.where == Frame::Target) {
       result_.found = true;
       frame.node = view_.scanDir;
@@ -344,16 +413,21 @@ class Reader {
     } else if (frame.where == Frame::Inside) {
       frame.where = Frame::Outside;  // below the listed directory: only its files are wanted
     }
-    stack_.push_back(frame);
+    stack_.push_back(std::move(frame));
   }
 
   void CloseDirectory() {
-    Frame frame = stack_.back();
+    Frame frame = std::move(stack_.back());
     stack_.pop_back();
     if (frame.node == nullptr) return;
     DirNode& dir = *frame.node;
     if (part_ == DumpPart::Files) return;
     dir.treeBytes = AddBytes(dir.ownBytes, frame.childBytes);
+    if (frame.hasTotal && frame.total > dir.treeBytes) {
+      // What the total holds beyond the entries below is the directory's own.
+      dir.ownBytes += frame.total - dir.treeBytes;
+      dir.treeBytes = frame.total;
+    }
     dir.entryCount = frame.subdirs + 1;
     if (frame.where == Frame::Target) {
       result_.count = frame.subdirs;
@@ -385,7 +459,7 @@ class Reader {
       ++result_.count;
       return;
     }
-    if (entry_.hlnkc && linksCountedOnce_) return;
+    if (entry_.hlnkc && fromGdu_) return;
     if (entry_.hasIno && (entry_.hlnkc || entry_.nlink > 1)) {
       const std::uint64_t dev = entry_.hasDev ? entry_.dev : frame.dev;
       if (!seen_.insert(Key{dev, entry_.ino}).second) return;
@@ -447,21 +521,27 @@ class Reader {
   std::string runText_;
   std::uint64_t entryOffset_ = 0;
   std::uint64_t versionOffset_ = 0;
-  bool linksCountedOnce_ = false;
+  const char* textBase_ = nullptr;  // the text being parsed: see SetText
+  std::uint64_t textOffset_ = 0;
+  std::string_view textMarked_;
+  bool fromGdu_ = false;
 };
 
 }  // namespace
 
 DumpRead ReadDump(int fd, UsageView& view, const std::string& place, DumpPart part, const ScanOptions& options,
-                  ScanControl& control) {
+                  ScanControl& control, DumpCopy* copy) {
   DumpRead result;
   DirNode& top = *view.scanDir;
   try {
-    Reader reader(fd, view, place, part, options, control, result);
+    Reader reader(fd, view, place, part, options, control, result, copy);
     reader.Run();
   } catch (const DumpFault& bad) {
     result.status = OpStatus::BadInput;
     result.error = "byte " + std::to_string(bad.offset) + ": " + bad.what;
+  } catch (const DumpCopyFault& failed) {
+    result.status = OpStatus::BadInput;
+    result.error = failed.what;
   } catch (const DumpCancelled&) {
     result.status = OpStatus::Cancelled;
   } catch (const std::bad_alloc&) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "usage/dump/dump_input.h"
 #include "usage/tree/dir_node.h"
 #include "usage/scan/scan_control.h"
 #include "usage/scan/scanner.h"
@@ -35,8 +36,10 @@ struct DumpRead {
 // options.apparentSize ("asize", directories 0) or "dsize"; each hard-linked inode counts
 // once, at its first entry in the dump. The whole dump is parsed whatever part is kept: a
 // dump found bad anywhere, or a place it does not hold, leaves scanDir as prepared.
-// Directories marked "read_error" count as unreadable in control.
+// Directories marked "read_error" count as unreadable in control. A dump that is not JSON,
+// or holds two directories of one name in one directory, is refused at the byte that is
+// wrong. copy: fd is a stream read once, kept there as it is read.
 DumpRead ReadDump(int fd, UsageView& view, const std::string& place, DumpPart part, const ScanOptions& options,
-                  ScanControl& control);
+                  ScanControl& control, DumpCopy* copy = nullptr);
 
 }  // namespace sorvane

@@ -63,6 +63,30 @@ std::string MarkRawBytes(const char* data, std::size_t n, std::uint64_t offset) 
   return out;
 }
 
+std::size_t UnmarkedIndex(std::string_view marked, std::size_t index) {
+  // A mark stands for one byte; a real "\u0000" never reaches the marked text.
+  constexpr std::string_view kMark = "\\u0000\\u00";
+  std::size_t original = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < marked.size() && i < index;) {
+    const char c = marked[i];
+    std::size_t step = 1;
+    if (c == '"') {
+      inString = !inString;
+    } else if (inString && c == '\\') {
+      if (marked.compare(i, kMark.size(), kMark) == 0) {
+        i += kMark.size() + 2;
+        ++original;
+        continue;
+      }
+      step = 2;
+    }
+    i += step;
+    original += step;
+  }
+  return original;
+}
+
 std::string Unmark(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -15,6 +15,9 @@ namespace sorvane {
 // place) for a "\u0000" in a string.
 std::string MarkRawBytes(const char* data, std::size_t n, std::uint64_t offset);
 
+// The index in the original text of the byte at index in its marked form.
+std::size_t UnmarkedIndex(std::string_view marked, std::size_t index);
+
 // The bytes a parsed string of marked text stands for.
 std::string Unmark(std::string_view text);
 
