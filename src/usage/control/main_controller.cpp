@@ -60,6 +60,7 @@ std::unique_ptr<RebuildJob> MainController::StartJob(RebuildJob::Kind kind, bool
 std::unique_ptr<RebuildJob> MainController::StartInPlace(DirNode& target, bool background) {
   std::unique_ptr<RebuildJob> job = StartJob(RebuildJob::Kind::InPlace, background);
   job->target = &target;
+  job->links.elsewhere = links_.OutsideOf(target);
   return job;
 }
 
@@ -139,7 +140,9 @@ void MainController::RunRebuild(RebuildJob& job, ScanControl& control) {
       job.dumpRoot = read.rootName;
       control.CountExcluded(read.excluded);
     } else {
-      outcome = ScanDirectory(scratch, job.scanText, job.options, control);
+      ScanOptions options = job.options;
+      options.links = &job.links;
+      outcome = ScanDirectory(scratch, job.scanText, options, control);
     }
     scratch.scanDir = nullptr;
     job.status = outcome.status;
@@ -170,6 +173,8 @@ void MainController::AdoptSubtree(RebuildJob& job) {
   DirNode* fresh = job.root;
   job.root = nullptr;
   const std::uint64_t before = target.treeBytes;
+  links_.DropSubtree(target);
+  links_.Graft(job.links.credited, fresh, target);
   FreeTree(target.firstChild);
   target.firstChild = fresh->firstChild;
   target.lastChild = fresh->lastChild;
@@ -211,8 +216,10 @@ void MainController::FinishRebuild(std::unique_ptr<RebuildJob> job) {
     state_.freeSpace = job->freeSpace;
     state_.freeSpaceDrive = job->dump ? std::string() : job->mountPoint;
     UsageView& view = state_.view;
+    links_.Clear();
     view.Clear();
     view.root = view.self = view.shown = job->root;
+    links_.Reset(std::move(job->links.credited));
     job->root = nullptr;
     // A dump read for the first time tells the path it describes, its drive string.
     if (job->dump && job->mountPoint.empty() && dump_.get() == job->dump.get()) {
@@ -338,6 +345,7 @@ void MainController::RemoveEntry(DirNode& entry) {
   for (DirNode* a = &parent; a != nullptr; a = a->parent) a->treeBytes -= std::min(a->treeBytes, entry.treeBytes);
   parent.entryCount -= 1;
   entry.next = nullptr;
+  links_.DropSubtree(entry);
   view.shown->order.clear();
   FreeTree(&entry);
   ShowRetained(*view.shown);

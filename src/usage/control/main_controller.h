@@ -19,6 +19,7 @@
 #include "settings/settings_records.h"
 #include "usage/tree/alloc_node.h"
 #include "usage/tree/dir_node.h"
+#include "usage/tree/link_ledger.h"
 #include "usage/drives/drives.h"
 #include "usage/dump/dump_source.h"
 #include "usage/scan/scan_control.h"
@@ -77,6 +78,8 @@ struct RebuildJob {
   bool freeSpaceEntry = false;
   ScanOptions options;
   std::shared_ptr<const DumpSource> dump;  // the tree comes from this dump, not the disk
+  // elsewhere is set on the GUI thread before the worker starts; the worker writes credited.
+  LinkLedger links;
   // Written by the worker, read by the GUI thread after the worker has finished.
   DirNode* root = nullptr;
   OpStatus status = OpStatus::Done;
@@ -173,6 +176,7 @@ class MainController {
   bool fullRescan_ = false;   // the next rebuild scans, even where the retained tree reaches
   bool userStopped_ = false;
   std::uint64_t generation_ = 0;
+  TreeLinks links_;  // where the retained tree credits its hard-linked files
 };
 
 }  // namespace sorvane
