@@ -76,7 +76,7 @@ TEST_F(EntryActionsTest, MoveToTrashAsksThenTrashesAndShrinksEveryAncestor) {
   const std::optional<EntryTarget> target = EntryAt(window->Controller(), old);
   ASSERT_TRUE(target);
   EXPECT_EQ(target->path, tree.Abs("drive/old"));
-  const std::uint64_t oldBytes = target->entry->treeBytes;
+  const std::uint64_t oldBytes = target->bytes;
   const std::uint64_t rootBefore = window->Controller().View().root->treeBytes;
 
   // No: nothing moves.

@@ -64,15 +64,15 @@ std::unique_ptr<RebuildJob> MainController::StartInPlace(DirNode& target, bool b
   return job;
 }
 
-DirNode* MainController::RetainedNode() const {
+DirNode* MainController::RetainedNodeAt(const std::string& drive, const std::string& path) const {
   const MainState& s = state_;
-  if (s.view.root == nullptr || s.driveString != s.retainedDrive ||
-      s.currentPath.compare(0, s.retainedPath.size(), s.retainedPath) != 0)
+  if (s.view.root == nullptr || drive != s.retainedDrive || path.compare(0, s.retainedPath.size(), s.retainedPath) != 0)
     return nullptr;
   DirNode* node = s.view.root;
-  for (std::size_t pos = s.retainedPath.size(); pos < s.currentPath.size();) {
-    const std::size_t slash = s.currentPath.find('/', pos);
-    const std::string_view name(s.currentPath.data() + pos, slash - pos);
+  for (std::size_t pos = s.retainedPath.size(); pos < path.size();) {
+    const std::size_t slash = path.find('/', pos);
+    if (slash == std::string::npos) return nullptr;
+    const std::string_view name(path.data() + pos, slash - pos);
     DirNode* child = node->firstChild;
     while (child != nullptr && (IsFreeSpaceEntry(*child) || FsName(*child) != name)) child = child->next;
     if (child == nullptr) return nullptr;
@@ -327,6 +327,44 @@ void MainController::StopRebuild() {
   if (!rebuilding_) return;
   userStopped_ = true;
   control_.Cancel();
+}
+
+DirNode* MainController::ShownEntry(const std::string& drive, const std::string& place, std::string_view name) const {
+  const UsageView& view = state_.view;
+  if (DisplayReplaced() || view.shown == nullptr || drive != state_.shownDrive || place != state_.shownPath)
+    return nullptr;
+  if (name.empty()) return view.self;
+  for (DirNode* c = view.shown->firstChild; c != nullptr; c = c->next)
+    if (!IsFreeSpaceEntry(*c) && FsName(*c) == name) return c;
+  return nullptr;
+}
+
+void MainController::FileTrashed(const TrashedFile& file) {
+  // A rebuild under way replaces the tree with what the disk holds.
+  if (DisplayReplaced()) return;
+  DirNode* dir = RetainedNodeAt(file.drive, file.place);
+  if (dir == nullptr) return;
+  const std::uint64_t freed = file.lastLink ? std::min(file.bytes, dir->ownBytes) : 0;
+  dir->ownBytes -= freed;
+  for (DirNode* a = dir; a != nullptr; a = a->parent) a->treeBytes -= std::min(a->treeBytes, freed);
+  if (dir->largestName == file.shownName && dir->largestBytes == file.bytes) {
+    dir->largestName = file.largestName;
+    dir->largestBytes = file.largestBytes;
+  }
+  UsageView& view = state_.view;
+  bool withinDisplay = false;
+  for (const DirNode* a = dir; a != nullptr && !withinDisplay; a = a->parent) withinDisplay = a == view.shown;
+  if (!withinDisplay) {
+    port_.Invalidate();
+    return;
+  }
+  // As after a removal from the display: a refresh under way may have counted the file.
+  ++generation_;
+  if (refreshing_) control_.Cancel();
+  view.shown->order.clear();
+  ShowRetained(*view.shown);
+  state_.refresh = true;
+  port_.Invalidate();
 }
 
 void MainController::RemoveEntry(DirNode& entry) {
