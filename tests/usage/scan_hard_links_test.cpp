@@ -162,5 +162,29 @@ TEST(ScanHardLinks, ARefreshedFolderCreditsALinkOnlyWhereTheWholeTreeDoes) {
   }
 }
 
+// A folder taken out of the tree (it went to the trash) takes its credits along: the other
+// link, refreshed on its own, counts the file again.
+TEST(ScanHardLinks, AFolderTakenOutOfTheTreeLeavesItsLinksToBeCreditedElsewhere) {
+  TempTree tree;
+  tree.WriteFile("drive/a/big", 1 << 20);
+  tree.HardLink("drive/a/big", "drive/b/big2");
+  tree.WriteFile("drive/b/other", 7000);
+  const std::string drive = tree.Abs("drive");
+  Settings settings;
+  settings.refreshOnMove = false;
+  QuietPort port;
+  MainController controller(settings, port);
+  controller.SetStartPlace(drive, "/");
+  controller.ScanTree();
+  std::filesystem::rename(tree.Abs("drive/a"), tree.Abs("a-trashed"));
+  controller.RemoveEntry(*const_cast<DirNode*>(Child(*controller.View().shown, "a")));
+  controller.ScanTree();
+  controller.DescendInto(*const_cast<DirNode*>(Child(*controller.View().shown, "b")));
+  controller.ScanTree();
+  controller.RescanDirectory();
+  EXPECT_EQ(std::to_string(controller.View().root->treeBytes) + "\n",
+            RunCommand("du -sxB1 " + ShellQuote(drive) + " | cut -f1"));
+}
+
 }  // namespace
 }  // namespace sorvane::test

@@ -340,8 +340,6 @@ DirNode* MainController::ShownEntry(const std::string& drive, const std::string&
 }
 
 void MainController::FileTrashed(const TrashedFile& file) {
-  // A rebuild under way replaces the tree with what the disk holds.
-  if (DisplayReplaced()) return;
   DirNode* dir = RetainedNodeAt(file.drive, file.place);
   if (dir == nullptr) return;
   const std::uint64_t freed = file.lastLink ? std::min(file.bytes, dir->ownBytes) : 0;
@@ -354,13 +352,16 @@ void MainController::FileTrashed(const TrashedFile& file) {
   UsageView& view = state_.view;
   bool withinDisplay = false;
   for (const DirNode* a = dir; a != nullptr && !withinDisplay; a = a->parent) withinDisplay = a == view.shown;
-  if (!withinDisplay) {
+  // As after a removal from the display: a rescan of it under way may have counted the file.
+  if (withinDisplay) {
+    ++generation_;
+    if (refreshing_) control_.Cancel();
+  }
+  // A display on its way to another place shows the new sizes when it gets there.
+  if (!withinDisplay || DisplayReplaced()) {
     port_.Invalidate();
     return;
   }
-  // As after a removal from the display: a refresh under way may have counted the file.
-  ++generation_;
-  if (refreshing_) control_.Cancel();
   view.shown->order.clear();
   ShowRetained(*view.shown);
   state_.refresh = true;

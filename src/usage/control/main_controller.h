@@ -160,7 +160,8 @@ class MainController {
   void RemoveEntry(DirNode& entry);
   // A file went to the trash from the Files window: its directory's record, when the
   // retained tree holds it, and every ancestor shrink by what it freed; the display is
-  // shown again and refreshed when that directory lies within it.
+  // shown again and refreshed when that directory lies within it (unless a rebuild is
+  // already on its way).
   void FileTrashed(const TrashedFile& file);
 
   // A readable drive chosen in the drive box; a dump on display gives way to it.
