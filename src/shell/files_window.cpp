@@ -202,7 +202,7 @@ void FilesWindow::ScanFinished(std::unique_ptr<FilesJob> job) {
 void FilesWindow::ShowFiles() {
   legend_->Clear();
   if (controller_.View().shown == nullptr) {
-    // Out of memory while ordering what was left: nothing to show.
+    if (allocFailure_ != nullptr) allocFailure_->ReportAllocFailure();  // ordering what was left
   } else if (controller_.View().shown->entryCount == 0) {
     legend_->Append(0);  // its code is never read: the item reads "No Files"
   } else {

@@ -60,7 +60,8 @@ class FilesController {
   // action that asked the user something finds its file again here.
   const DirNode* FileNamed(std::string_view name) const;
   // Takes the file listed under name out of the listing (it went to the trash): the total
-  // shrinks by its size and the order is built again. False when there is no such file.
+  // shrinks by its size and the order is built again (out of memory there, the listing is
+  // emptied). False when there is no such file.
   bool RemoveFile(std::string_view name);
   // The first-listed largest file of the listing, or none (empty name, 0 bytes).
   std::pair<std::string, std::uint64_t> LargestFile() const;
