@@ -29,20 +29,36 @@ std::optional<QString> QtPath(const std::string& path) {
 
 }  // namespace
 
+bool MainEntryDisplay::FromDump() const { return controller_.Dump() != nullptr; }
+
+bool MainEntryDisplay::Replacing() const { return controller_.DisplayReplaced(); }
+
+bool MainEntryDisplay::Shows(const EntryTarget& target) const {
+  return controller_.ShownEntry(target.drive, target.place, target.name) != nullptr;
+}
+
+void MainEntryDisplay::Trashed(const EntryTarget& target) {
+  if (DirNode* entry = controller_.ShownEntry(target.drive, target.place, target.name)) controller_.RemoveEntry(*entry);
+}
+
 std::optional<EntryTarget> EntryAt(const MainController& controller, int position) {
   const MainState& state = controller.State();
   const UsageView& view = state.view;
   if (view.shown == nullptr || position < 0 || static_cast<std::size_t>(position) >= view.shown->order.size())
     return std::nullopt;
-  DirNode* entry = view.shown->order[static_cast<std::size_t>(position)];
+  const DirNode* entry = view.shown->order[static_cast<std::size_t>(position)];
   if (IsFreeSpaceEntry(*entry)) return std::nullopt;
   EntryTarget target;
-  target.entry = entry;
   target.self = entry == view.self;
+  target.drive = state.shownDrive;
+  target.place = state.shownPath;
+  if (!target.self) target.name = FsName(*entry);
   const std::string directory = JoinDrivePath(state.shownDrive, state.shownPath);
-  target.path = target.self ? directory : directory + FsName(*entry);
+  target.path = target.self ? directory : directory + target.name;
   if (target.self && target.path.size() > 1 && target.path.back() == '/') target.path.pop_back();
   target.shownName = target.self ? std::string("<files>") : entry->name;
+  target.bytes = entry->treeBytes;
+  if (!controller.Dump()) target.identity = IdentifyBelow(target.drive, target.place, target.name);
   return target;
 }
 
@@ -56,15 +72,32 @@ EntryDialogs MessageBoxDialogs(QWidget* parent) {
           }};
 }
 
-void OpenEntry(const EntryTarget& target) {
+namespace {
+
+// Whether the path still names the file the action began with; says why not otherwise.
+bool StillTheSameFile(const EntryTarget& target, const QString& refusal, const EntryDialogs& dialogs) {
+  if (SameFile(IdentifyBelow(target.drive, target.place, target.name), target.identity)) return true;
+  dialogs.inform(refusal.arg(FromBytes(target.shownName)) +
+                 QStringLiteral(" %1 is no longer the entry on display.").arg(FromBytes(target.path)));
+  return false;
+}
+
+}  // namespace
+
+void OpenEntry(const EntryTarget& target, const EntryDialogs& dialogs) {
+  if (!StillTheSameFile(target, QStringLiteral("\u201c%1\u201d was not opened:"), dialogs)) return;
   if (const std::optional<QString> path = QtPath(target.path)) QDesktopServices::openUrl(QUrl::fromLocalFile(*path));
 }
 
 void CopyEntryPath(const EntryTarget& target) { QGuiApplication::clipboard()->setText(FromBytes(target.path)); }
 
 bool TrashEntry(const EntryTarget& target, MainController& controller, const EntryDialogs& dialogs) {
-  // A dump describes another machine, or this one long ago: the path is not its entry.
-  if (target.self || target.entry == nullptr || controller.Dump() != nullptr) return false;
+  MainEntryDisplay display(controller);
+  return TrashEntry(target, display, dialogs);
+}
+
+bool TrashEntry(const EntryTarget& target, EntryDisplay& display, const EntryDialogs& dialogs) {
+  if (target.self || display.FromDump() || display.Replacing()) return false;
   const QString name = FromBytes(target.shownName);
   const std::optional<QString> path = QtPath(target.path);
   if (!path) {
@@ -72,8 +105,15 @@ bool TrashEntry(const EntryTarget& target, MainController& controller, const Ent
     return false;
   }
   const QString question = QStringLiteral("Move \u201c%1\u201d (%2 bytes) to the trash?")
-                               .arg(name, FromBytes(FormatThousands(target.entry->treeBytes)));
+                               .arg(name, FromBytes(FormatThousands(target.bytes)));
   if (!dialogs.confirm(question)) return false;
+  // The question ran the event loop: what it asked about may have left the display.
+  if (display.Replacing() || !display.Shows(target)) {
+    dialogs.inform(QStringLiteral("\u201c%1\u201d was not moved to the trash: the display changed while you were "
+                                  "asked.").arg(name));
+    return false;
+  }
+  if (!StillTheSameFile(target, QStringLiteral("\u201c%1\u201d was not moved to the trash:"), dialogs)) return false;
   QFile file(*path);
   if (!file.moveToTrash()) {
     dialogs.inform(QStringLiteral("\u201c%1\u201d could not be moved to the trash: %2").arg(name, file.errorString()));
@@ -95,18 +135,31 @@ bool TrashEntry(const EntryTarget& target, MainController& controller, const Ent
                               .arg(name, QDir(where).absolutePath()));
     return false;
   }
-  controller.RemoveEntry(*target.entry);
+  display.Trashed(target);
   return true;
+}
+
+namespace {
+
+void AddActions(QMenu& menu, const EntryTarget& target, bool onDisk, bool trashable, const EntryDialogs& dialogs,
+                std::function<void()> trash) {
+  menu.addAction(QStringLiteral("&Open"), [target, dialogs] { OpenEntry(target, dialogs); })->setEnabled(onDisk);
+  menu.addAction(QStringLiteral("&Copy Path"), QKeySequence::Copy, [target] { CopyEntryPath(target); });
+  menu.addAction(QStringLiteral("Move to &Trash..."), QKeySequence::Delete, std::move(trash))
+      ->setEnabled(onDisk && !target.self && trashable);
+}
+
+}  // namespace
+
+void AddEntryActions(QMenu& menu, const EntryTarget& target, EntryDisplay& display, const EntryDialogs& dialogs) {
+  AddActions(menu, target, !display.FromDump(), !display.Replacing(), dialogs,
+             [target, &display, dialogs] { TrashEntry(target, display, dialogs); });
 }
 
 void AddEntryActions(QMenu& menu, const EntryTarget& target, MainController& controller,
                      const EntryDialogs& dialogs) {
-  const bool onDisk = controller.Dump() == nullptr;
-  menu.addAction(QStringLiteral("&Open"), [target] { OpenEntry(target); })->setEnabled(onDisk);
-  menu.addAction(QStringLiteral("&Copy Path"), QKeySequence::Copy, [target] { CopyEntryPath(target); });
-  QAction* trash = menu.addAction(QStringLiteral("Move to &Trash..."), QKeySequence::Delete,
-                                  [target, &controller, dialogs] { TrashEntry(target, controller, dialogs); });
-  trash->setEnabled(onDisk && !target.self && !controller.DisplayReplaced() && !controller.Rebuilding());
+  AddActions(menu, target, controller.Dump() == nullptr, !controller.DisplayReplaced(), dialogs,
+             [target, &controller, dialogs] { TrashEntry(target, controller, dialogs); });
 }
 
 }  // namespace sorvane

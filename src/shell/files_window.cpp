@@ -1,6 +1,8 @@
 #include "shell/files_window.h"
 
+#include <QAction>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMessageBox>
 #include <QLabel>
 #include <QPainter>
@@ -11,6 +13,7 @@
 #include "shell/job_runner.h"
 #include "shell/legend_list.h"
 #include "shell/progress_window.h"
+#include "usage/control/current_path.h"
 
 namespace sorvane {
 namespace {
@@ -69,6 +72,7 @@ FilesWindow::FilesWindow(const FilesWindowSetup& setup, QWidget* owner)
       settings_(*setup.settings),
       scanThreads_(setup.scanThreads),
       allocFailure_(setup.allocFailure),
+      fileTrashed_(setup.fileTrashed),
       legend_(std::make_unique<LegendModel>()) {
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);
@@ -85,6 +89,9 @@ FilesWindow::FilesWindow(const FilesWindowSetup& setup, QWidget* owner)
   list_->setItemDelegate(delegate);
   list_->setModel(legend_.get());
   list_->setFocusPolicy(Qt::StrongFocus);
+  list_->contextMenu = [this](std::int32_t code, QPoint at) { ShowFileMenu(CodePosition(code), at); };
+  dialogs_ = MessageBoxDialogs(this);
+  AddShortcuts();
 
   filesIn_ = new QLabel(QStringLiteral("Files in"), this);
   directory_ = new QLabel(this);
@@ -131,11 +138,16 @@ void FilesWindow::SetChartFont(const QFont& font, const LayoutMetrics& metrics) 
 
 void FilesWindow::ListDumpDirectory(const std::string& directory, std::shared_ptr<const DumpSource> dump,
                                     const std::string& place) {
+  drive_.clear();
+  place_ = place;
   controller_.SetDumpDirectory(directory, std::move(dump), place);
   ShowListing(directory);
 }
 
-void FilesWindow::ListDirectory(const std::string& directory) {
+void FilesWindow::ListDirectory(const std::string& drive, const std::string& place) {
+  drive_ = drive;
+  place_ = place;
+  const std::string directory = JoinDrivePath(drive, place);
   controller_.SetDirectory(directory);
   ShowListing(directory);
 }
@@ -177,12 +189,7 @@ void FilesWindow::ScanFinished(std::unique_ptr<FilesJob> job) {
   const OpStatus status = controller_.FinishScan(std::move(job));
   if (status == OpStatus::Done) {
     ++scansDone_;
-    if (controller_.View().shown->entryCount == 0) {
-      legend_->Append(0);  // its code is never read: the item reads "No Files"
-    } else {
-      pie_->RequestLegendFill();
-    }
-    pie_->update();
+    ShowFiles();
   } else if (status == OpStatus::OutOfMemory && allocFailure_ != nullptr) {
     allocFailure_->ReportAllocFailure();
   } else if (status == OpStatus::BadInput) {
@@ -190,6 +197,92 @@ void FilesWindow::ScanFinished(std::unique_ptr<FilesJob> job) {
                          QString::fromUtf8(error.data(), static_cast<qsizetype>(error.size())));
   }
   if (controller_.ScanPending()) StartPendingScan();
+}
+
+void FilesWindow::ShowFiles() {
+  legend_->Clear();
+  if (controller_.View().shown == nullptr) {
+    if (allocFailure_ != nullptr) allocFailure_->ReportAllocFailure();  // ordering what was left
+  } else if (controller_.View().shown->entryCount == 0) {
+    legend_->Append(0);  // its code is never read: the item reads "No Files"
+  } else {
+    pie_->RequestLegendFill();
+  }
+  pie_->update();
+}
+
+std::optional<EntryTarget> FilesWindow::FileAt(int position) const {
+  const UsageView& view = controller_.View();
+  if (controller_.Scanning() || view.shown == nullptr || view.shown->entryCount == 0 || position < 0 ||
+      static_cast<std::size_t>(position) >= view.shown->order.size())
+    return std::nullopt;
+  const DirNode& file = *view.shown->order[static_cast<std::size_t>(position)];
+  EntryTarget target;
+  target.drive = drive_;
+  target.place = place_;
+  target.name = FsName(file);
+  target.path = controller_.Directory() + target.name;
+  target.shownName = file.name;
+  target.bytes = file.treeBytes;
+  if (!controller_.FromDump()) target.identity = IdentifyBelow(drive_, place_, target.name);
+  return target;
+}
+
+int FilesWindow::ChosenPosition() const {
+  const QModelIndex current = list_->currentIndex();
+  return current.isValid() ? CodePosition(legend_->CodeAt(current.row())) : -1;
+}
+
+void FilesWindow::ShowFileMenu(int position, QPoint at) {
+  const std::optional<EntryTarget> target = FileAt(position);
+  if (!target) return;
+  QMenu menu(this);
+  AddEntryActions(menu, *target, files_, dialogs_);
+  menu.exec(at);
+}
+
+void FilesWindow::AddShortcuts() {
+  // As in the main window's legend: the selected file, its full path for Ctrl+C.
+  const auto add = [this](const QKeySequence& key, std::function<void()> act) {
+    auto* action = new QAction(this);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, std::move(act));
+    addAction(action);
+  };
+  add(QKeySequence::Delete, [this] {
+    if (const std::optional<EntryTarget> target = FileAt(ChosenPosition())) TrashEntry(*target, files_, dialogs_);
+  });
+  add(QKeySequence::Copy, [this] {
+    if (const std::optional<EntryTarget> target = FileAt(ChosenPosition())) CopyEntryPath(*target);
+  });
+}
+
+bool FilesWindow::Files::FromDump() const { return window_.controller_.FromDump(); }
+
+bool FilesWindow::Files::Replacing() const {
+  return window_.controller_.Scanning() || window_.controller_.ScanPending();
+}
+
+bool FilesWindow::Files::Shows(const EntryTarget& target) const {
+  return target.drive == window_.drive_ && target.place == window_.place_ &&
+         window_.controller_.FileNamed(target.name) != nullptr;
+}
+
+void FilesWindow::Files::Trashed(const EntryTarget& target) {
+  FilesController& controller = window_.controller_;
+  const DirNode* file = controller.FileNamed(target.name);
+  if (file == nullptr) return;
+  TrashedFile trashed;
+  trashed.drive = window_.drive_;
+  trashed.place = window_.place_;
+  trashed.shownName = file->name;
+  trashed.bytes = file->treeBytes;
+  trashed.lastLink = target.identity.links <= 1;
+  controller.RemoveFile(target.name);
+  std::tie(trashed.largestName, trashed.largestBytes) = controller.LargestFile();
+  window_.ShowFiles();
+  if (window_.fileTrashed_) window_.fileTrashed_(trashed);
 }
 
 void FilesWindow::keyPressEvent(QKeyEvent* event) {

@@ -6,13 +6,17 @@
 
 #include <QDialog>
 #include <QFont>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "chart/pie_chart.h"
 #include "settings/settings_records.h"
+#include "shell/entry_actions.h"
 #include "shell/main_layout.h"
 #include "usage/tree/alloc_node.h"
 #include "usage/control/files_controller.h"
+#include "usage/control/main_controller.h"
 #include "usage/scan/scan_control.h"
 
 class QLabel;
@@ -32,6 +36,8 @@ struct FilesWindowSetup {
   LayoutMetrics metrics;  // of the chart font
   unsigned scanThreads = 0;
   AllocFailureReporter* allocFailure = nullptr;  // told when a listing runs out of memory
+  // A file went to the trash from the window: the main display shrinks with it.
+  std::function<void(const TrashedFile&)> fileTrashed;
 };
 
 class FilesPieArea;
@@ -41,9 +47,9 @@ class FilesWindow : public QDialog {
   FilesWindow(const FilesWindowSetup& setup, QWidget* owner);
   ~FilesWindow() override;
 
-  // Lists directory (the mount point joined with the Files-window path), dropping a
+  // Lists the directory at place ("/" or "/a/b/") below the mount point drive, dropping a
   // listing in progress.
-  void ListDirectory(const std::string& directory);
+  void ListDirectory(const std::string& drive, const std::string& place);
   // The directory place of a dump, shown as directory.
   void ListDumpDirectory(const std::string& directory, std::shared_ptr<const DumpSource> dump,
                          const std::string& place);
@@ -59,6 +65,15 @@ class FilesWindow : public QDialog {
   // Listings adopted since the window was made.
   int ScansDone() const { return scansDone_; }
 
+  // The file at position of the listing's order, as the entry actions see it, or nothing.
+  // Reads what its path names on disk now.
+  std::optional<EntryTarget> FileAt(int position) const;
+  // The file the list has selected (its order position), or -1.
+  int ChosenPosition() const;
+  void ShowFileMenu(int position, QPoint at);
+  // How the actions ask and tell; tests answer for the user here.
+  void SetEntryDialogs(EntryDialogs dialogs) { dialogs_ = std::move(dialogs); }
+
  protected:
   void keyPressEvent(QKeyEvent* event) override;
 
@@ -68,11 +83,32 @@ class FilesWindow : public QDialog {
   void StartPendingScan();
   void ScanFinished(std::unique_ptr<FilesJob> job);
   void PlaceControls();
+  void AddShortcuts();
+  // Fills the list from the listing: its files, or "No Files".
+  void ShowFiles();
+
+  // The listing as the entry actions see it.
+  class Files final : public EntryDisplay {
+   public:
+    explicit Files(FilesWindow& window) : window_(window) {}
+    bool FromDump() const override;
+    bool Replacing() const override;
+    bool Shows(const EntryTarget& target) const override;
+    void Trashed(const EntryTarget& target) override;
+
+   private:
+    FilesWindow& window_;
+  };
 
   const Settings& settings_;
   unsigned scanThreads_;
   AllocFailureReporter* allocFailure_;
+  std::function<void(const TrashedFile&)> fileTrashed_;
   FilesController controller_;
+  std::string drive_;  // where the listed directory is: empty for a dump's
+  std::string place_;
+  Files files_{*this};
+  EntryDialogs dialogs_;
   ScanControl control_;  // before the runner, which may still use it while it goes
   std::unique_ptr<LegendModel> legend_;
   std::unique_ptr<JobRunner<FilesJob>> runner_;

@@ -265,6 +265,7 @@ void MainWindow::OpenFilesWindow() {
     setup.metrics = metrics_;
     setup.scanThreads = scanThreads_;
     setup.allocFailure = this;
+    setup.fileTrashed = [this](const TrashedFile& file) { controller_.FileTrashed(file); };
     filesWindow_ = new FilesWindow(setup, this);
     filesWindow_->show();
   } else {
@@ -274,7 +275,7 @@ void MainWindow::OpenFilesWindow() {
   if (const std::shared_ptr<DumpSource>& dump = controller_.Dump())
     filesWindow_->ListDumpDirectory(JoinDrivePath(state.driveString, state.filesPath), dump, state.filesPath);
   else
-    filesWindow_->ListDirectory(JoinDrivePath(state.driveString, state.filesPath));
+    filesWindow_->ListDirectory(state.driveString, state.filesPath);
 }
 
 void MainWindow::OpenProgress() {

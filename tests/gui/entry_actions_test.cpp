@@ -7,8 +7,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <filesystem>
 
 #include "settings/profile_store.h"
@@ -51,6 +55,24 @@ class EntryActionsTest : public ::testing::Test {
       if (view.shown->order[i] != view.self && view.shown->order[i]->name == name) return static_cast<int>(i);
     return -1;
   }
+  // The legend row of an order-index position (navigation items may stand above it).
+  static int RowOf(MainWindow& window, int position) {
+    for (int row = 0; row < window.LegendCodes()->rowCount(); ++row)
+      if (CodePosition(window.LegendCodes()->CodeAt(row)) == position) return row;
+    return -1;
+  }
+  // Selects the entry in the legend and presses key there, as a user would.
+  static void PressOn(MainWindow& window, const std::string& name, Qt::Key key) {
+    window.Chart()->repaint();  // the paint that fills the legend
+    window.Legend()->setFocus();
+    window.Legend()->setCurrentIndex(window.LegendCodes()->index(RowOf(window, PositionOf(window, name))));
+    QTest::keyClick(window.Legend(), key);
+  }
+  static const DirNode* ChildNamed(const DirNode& dir, const std::string& name) {
+    for (const DirNode* c = dir.firstChild; c != nullptr; c = c->next)
+      if (c->name == name) return c;
+    return nullptr;
+  }
   // Answers every question with answer and keeps what was said.
   void Answer(MainWindow& window, bool answer) {
     window.SetEntryDialogs({[this, answer](const QString& q) {
@@ -76,7 +98,7 @@ TEST_F(EntryActionsTest, MoveToTrashAsksThenTrashesAndShrinksEveryAncestor) {
   const std::optional<EntryTarget> target = EntryAt(window->Controller(), old);
   ASSERT_TRUE(target);
   EXPECT_EQ(target->path, tree.Abs("drive/old"));
-  const std::uint64_t oldBytes = target->entry->treeBytes;
+  const std::uint64_t oldBytes = target->bytes;
   const std::uint64_t rootBefore = window->Controller().View().root->treeBytes;
 
   // No: nothing moves.
@@ -183,6 +205,176 @@ TEST_F(EntryActionsTest, KeysMoveUpAndTheRetainedTreeAnswersAtOnce) {
   QTest::keySequence(window.get(), QKeySequence(Qt::ALT | Qt::Key_Home));
   test::RunEventsUntil([&] { return window->Controller().State().shownPath == "/"; });
   EXPECT_EQ(window->Controller().State().shownPath, "/");
+}
+
+// Answers the real message boxes from a timer: the question with Yes once ready() holds (or
+// after ten seconds, so a test that fails never hangs), any other box with its default
+// button, keeping its text.
+class BoxAnswerer {
+ public:
+  explicit BoxAnswerer(std::function<bool()> ready) : ready_(std::move(ready)) {
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Poll(); });
+    timer_.start(5);
+    waited_.start();
+  }
+  bool answeredWhenReady = false;
+  std::vector<std::string> told;
+
+ private:
+  void Poll() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr) return;
+    if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+      const bool ready = ready_();
+      if (!ready && waited_.elapsed() < 10000) return;
+      answeredWhenReady = ready;
+      yes->click();
+    } else {
+      told.push_back(box->text().toStdString());
+      box->defaultButton()->click();
+    }
+  }
+  std::function<bool()> ready_;
+  QTimer timer_;
+  QElapsedTimer waited_;
+};
+
+// The descent shows big from memory and refreshes it behind the display; the question on
+// one of its entries stays open until that refresh has replaced every record below big.
+TEST_F(EntryActionsTest, AQuestionLeftOpenWhileTheRefreshLandsTrashesTheEntryItNamed) {
+  settings.refreshOnMove = true;
+  auto window = Open();
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  const DirNode& root = *window->Controller().View().root;
+  const std::uint64_t rootBefore = root.treeBytes;
+  const std::uint64_t deepBytes = ChildNamed(*ChildNamed(root, "big"), "deep")->treeBytes;
+
+  window->Controller().SelectEntry(static_cast<std::uint32_t>(PositionOf(*window, "big")));
+  // Runs after the rebuild the descent asked for has started, before its result can arrive.
+  bool refreshRunning = false;
+  int rebuildsAtQuestion = 0;
+  bool pressed = false;
+  QTimer::singleShot(0, window.get(), [&] {
+    refreshRunning = window->Controller().Refreshing();
+    rebuildsAtQuestion = window->RebuildsDone();
+    PressOn(*window, "deep", Qt::Key_Delete);
+    pressed = true;
+  });
+  BoxAnswerer answerer(
+      [&] { return !window->Controller().Refreshing() && window->RebuildsDone() > rebuildsAtQuestion; });
+  ASSERT_TRUE(test::RunEventsUntil([&] { return pressed; }));
+  EXPECT_TRUE(refreshRunning);
+  EXPECT_TRUE(answerer.answeredWhenReady);
+  EXPECT_TRUE(answerer.told.empty()) << answerer.told.front();
+
+  EXPECT_FALSE(std::filesystem::exists(tree.Abs("drive/big/deep")));
+  EXPECT_TRUE(std::filesystem::exists(tree.Abs("data-home/Trash/files/deep/more.bin")));
+  EXPECT_EQ(window->Controller().State().shownPath, "/big/");
+  EXPECT_EQ(PositionOf(*window, "deep"), -1);
+  EXPECT_EQ(window->Controller().View().root->treeBytes, rootBefore - deepBytes);
+}
+
+// Rescan > Disk replaces every record; the display goes back to the drive's root.
+TEST_F(EntryActionsTest, WhenTheDisplayMovedWhileAskedNothingIsTrashed) {
+  auto window = Open("/big/");
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  const int rebuildsBefore = window->RebuildsDone();
+  bool rescanAsked = false;
+  BoxAnswerer answerer([&] {
+    if (!rescanAsked) {
+      rescanAsked = true;
+      window->Controller().RescanDisk();
+    }
+    return window->RebuildsDone() > rebuildsBefore && !window->Controller().Rebuilding();
+  });
+  PressOn(*window, "deep", Qt::Key_Delete);
+  EXPECT_TRUE(answerer.answeredWhenReady);
+  EXPECT_EQ(window->Controller().State().shownPath, "/");
+  ASSERT_EQ(answerer.told.size(), 1u);
+  EXPECT_NE(answerer.told[0].find("was not moved to the trash: the display changed"), std::string::npos)
+      << answerer.told[0];
+  EXPECT_TRUE(std::filesystem::exists(tree.Abs("drive/big/deep/more.bin")));
+  EXPECT_FALSE(std::filesystem::exists(tree.Abs("data-home/Trash/files/deep")));
+}
+
+// The menu is disabled while a rebuild replaces the display; so is the Delete key.
+TEST_F(EntryActionsTest, DeleteDuringRescanDiskAsksNothing) {
+  auto window = Open();
+  Answer(*window, true);
+  window->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  window->Controller().RescanDisk();
+  bool rebuilding = false;
+  bool pressed = false;
+  QTimer::singleShot(0, window.get(), [&] {
+    rebuilding = window->Controller().Rebuilding();
+    PressOn(*window, "old", Qt::Key_Delete);
+    pressed = true;
+  });
+  ASSERT_TRUE(test::RunEventsUntil([&] { return pressed; }));
+  test::WaitForRebuilds(*window, 2);
+  EXPECT_TRUE(rebuilding);
+  EXPECT_TRUE(questions.empty());
+  EXPECT_TRUE(std::filesystem::exists(tree.Abs("drive/old/a.bin")));
+  EXPECT_NE(PositionOf(*window, "old"), -1);
+}
+
+// What the user was asked about is what goes, or nothing: a path that leads elsewhere by
+// the time of the answer is refused, whatever lies there now.
+TEST_F(EntryActionsTest, APathThatNamesAnotherFileByTheAnswerIsNeitherTrashedNorOpened) {
+  tree.WriteFile("other/deep/decoy.bin", 30000);
+  struct Case {
+    const char* what;
+    std::string place;
+    std::string entry;
+    std::function<void()> swap;
+    std::vector<std::string> untouched;
+  };
+  const std::vector<Case> cases = {
+      {"its folder swapped for a link to another tree", "/big/", "deep",
+       [this] {
+         std::filesystem::rename(tree.Abs("drive/big"), tree.Abs("drive/big-real"));
+         tree.Symlink(tree.Abs("other"), "drive/big");
+       },
+       {"other/deep/decoy.bin", "drive/big-real/deep/more.bin"}},
+      {"itself replaced by another of the same name", "/", "old",
+       [this] {
+         std::filesystem::rename(tree.Abs("drive/old"), tree.Abs("drive/old-real"));
+         tree.WriteFile("drive/old/new.bin", 1000);
+       },
+       {"drive/old/new.bin", "drive/old-real/a.bin"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto window = Open(c.place);
+    const std::optional<EntryTarget> target = EntryAt(window->Controller(), PositionOf(*window, c.entry));
+    ASSERT_TRUE(target);
+    messages.clear();
+    EXPECT_FALSE(TrashEntry(*target, window->Controller(), {[&](const QString&) {
+                                                              c.swap();
+                                                              return true;
+                                                            },
+                                                            [this](const QString& m) { messages.push_back(m.toStdString()); }}));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("was not moved to the trash: " + target->path + " is no longer the entry on display"),
+              std::string::npos)
+        << messages[0];
+    for (const std::string& kept : c.untouched) EXPECT_TRUE(std::filesystem::exists(tree.Abs(kept))) << kept;
+    EXPECT_FALSE(std::filesystem::exists(tree.Abs("data-home/Trash/files/" + c.entry)));
+
+    messages.clear();
+    OpenEntry(*target, {[](const QString&) { return true; }, [this](const QString& m) { messages.push_back(m.toStdString()); }});
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find("was not opened: " + target->path + " is no longer the entry on display"),
+              std::string::npos)
+        << messages[0];
+    window.reset();
+    std::filesystem::remove_all(tree.Abs("drive/" + std::string(c.place == "/" ? c.entry : "big")));
+    std::filesystem::rename(tree.Abs("drive/" + std::string(c.place == "/" ? c.entry : "big") + "-real"),
+                            tree.Abs("drive/" + std::string(c.place == "/" ? c.entry : "big")));
+  }
 }
 
 }  // namespace

@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <filesystem>
 
 #include "chart/legend_sink.h"
 #include "settings/profile_store.h"
@@ -71,6 +76,16 @@ class FilesWindowTest : public ::testing::Test {
     for (int row = 0; row < files.LegendCodes()->rowCount(); ++row)
       texts.push_back(FilesLegendItemText(files.LegendCodes()->CodeAt(row), files.Controller().View()).value_or("?"));
     return texts;
+  }
+
+  // Selects the file in the list, as a user would, ready for a key.
+  static void Select(FilesWindow& files, const std::string& name) {
+    files.activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&files));
+    files.List()->setFocus();
+    for (int row = 0; row < files.LegendCodes()->rowCount(); ++row)
+      if (FilesLegendItemText(files.LegendCodes()->CodeAt(row), files.Controller().View()) == name)
+        files.List()->setCurrentIndex(files.LegendCodes()->index(row));
   }
 
   test::TempTree tree;
@@ -219,6 +234,118 @@ TEST_F(FilesWindowTest, TheListTakesANewChartFont) {
   window->ApplyFont();
   EXPECT_EQ(files->List()->font().pixelSize(), 40);
   EXPECT_EQ(files->List()->sizeHintForRow(0), window->Metrics().lineHeight);
+}
+
+TEST_F(FilesWindowTest, ItsFilesHaveTheLegendsMenuAndCtrlCCopiesTheFullPath) {
+  auto window = Open();
+  FilesWindow* files = OpenFiles(*window, "<files>");
+  ASSERT_NE(files, nullptr);
+  Select(*files, "top.bin");
+
+  // The menu key opens the real menu on the selected file; a timer reads it and closes it.
+  QStringList texts;
+  QTimer::singleShot(50, files, [&] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* a : menu->actions())
+        texts << a->text() + QLatin1Char('|') + a->shortcut().toString() + (a->isEnabled() ? "" : " (off)");
+      menu->close();
+    }
+  });
+  QTest::keyClick(files->List(), Qt::Key_F10, Qt::ShiftModifier);
+  EXPECT_EQ(texts, (QStringList{"&Open|", "&Copy Path|Ctrl+C", "Move to &Trash...|Del"}));
+
+  QApplication::clipboard()->clear();
+  QTest::keyClick(files->List(), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), tree.Abs("drive/top.bin"));
+}
+
+// Trashing a file changes the Files window at once, and the main display's sizes from its
+// directory up to the root, before any rescan has run.
+TEST_F(FilesWindowTest, TrashingAFileShrinksTheListAndEveryMainSizeUpToTheRoot) {
+  tree.MakeDir("data-home");
+  const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", QByteArray::fromStdString(tree.Abs("data-home")));
+  auto window = Open();
+  window->Controller().SelectEntry(PositionOf(*window, "big"));
+  ASSERT_TRUE(test::RunEventsUntil([&] {
+    return window->Controller().State().shownPath == "/big/" && !window->Controller().Refreshing();
+  }));
+  const DirNode* big = window->Controller().View().shown;
+  const DirNode* root = window->Controller().View().root;
+  const std::uint64_t bigBefore = big->treeBytes;
+  const std::uint64_t rootBefore = root->treeBytes;
+  const std::uint64_t fileBytes = tree.AllocatedBytes("drive/big/b.bin");
+  EXPECT_EQ(big->largestName, "b.bin");
+
+  FilesWindow* files = OpenFiles(*window, "<files>");
+  ASSERT_NE(files, nullptr);
+  std::vector<std::string> questions;
+  files->SetEntryDialogs({[&](const QString& q) {
+                            questions.push_back(q.toStdString());
+                            return true;
+                          },
+                          [](const QString& m) { ADD_FAILURE() << m.toStdString(); }});
+  Select(*files, "b.bin");
+  QTest::keyClick(files->List(), Qt::Key_Delete);
+
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_NE(questions[0].find("\u201cb.bin\u201d"), std::string::npos) << questions[0];
+  EXPECT_TRUE(std::filesystem::exists(tree.Abs("data-home/Trash/files/b.bin")));
+  EXPECT_EQ(ListTexts(*files), (std::vector<std::string>{"No Files"}));
+  EXPECT_EQ(files->Controller().View().shown->entryCount, 0u);
+  // The main display, at once: big, its own files and the root, and big's largest file.
+  EXPECT_EQ(big->treeBytes, bigBefore - fileBytes);
+  EXPECT_EQ(root->treeBytes, rootBefore - fileBytes);
+  EXPECT_EQ(big->largestName, "");
+  EXPECT_EQ(big->largestBytes, 0u);
+  // The refresh behind the display finds the disk as the display already shows it.
+  ASSERT_TRUE(test::RunEventsUntil([&] { return !window->Controller().State().refresh && !window->Controller().Refreshing(); }));
+  EXPECT_EQ(window->Controller().View().shown->treeBytes, bigBefore - fileBytes);
+  EXPECT_EQ(window->Controller().View().root->treeBytes, rootBefore - fileBytes);
+  qputenv("XDG_DATA_HOME", dataHome);
+}
+
+// The same refusals as in the main window: what changed while the question was open.
+TEST_F(FilesWindowTest, AFileIsNotTrashedWhenTheListingOrTheFileChangedWhileAsked) {
+  tree.MakeDir("data-home");
+  const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+  qputenv("XDG_DATA_HOME", QByteArray::fromStdString(tree.Abs("data-home")));
+  struct Case {
+    const char* what;
+    std::function<void(MainWindow&)> meanwhile;
+    std::string told;
+  };
+  const std::vector<Case> cases = {
+      {"listed again", [](MainWindow& window) { window.Controller().SelectEntry(PositionOf(window, "<files>")); },
+       "was not moved to the trash: the display changed"},
+      {"replaced by another file",
+       [this](MainWindow&) {
+         std::filesystem::rename(tree.Abs("drive/top.bin"), tree.Abs("drive/top.old"));
+         tree.WriteFile("drive/top.bin", 10);
+       },
+       "was not moved to the trash: " + tree.Abs("drive/top.bin") + " is no longer the entry on display"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto window = Open();
+    FilesWindow* files = OpenFiles(*window, "<files>");
+    ASSERT_NE(files, nullptr);
+    std::vector<std::string> told;
+    files->SetEntryDialogs({[&](const QString&) {
+                              c.meanwhile(*window);
+                              return true;
+                            },
+                            [&](const QString& m) { told.push_back(m.toStdString()); }});
+    const std::uint64_t rootBefore = window->Controller().View().root->treeBytes;
+    Select(*files, "top.bin");
+    QTest::keyClick(files->List(), Qt::Key_Delete);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(c.told), std::string::npos) << told[0];
+    EXPECT_TRUE(std::filesystem::exists(tree.Abs("drive/top.bin")));
+    EXPECT_FALSE(std::filesystem::exists(tree.Abs("data-home/Trash/files/top.bin")));
+    EXPECT_EQ(window->Controller().View().root->treeBytes, rootBefore);
+  }
+  qputenv("XDG_DATA_HOME", dataHome);
 }
 
 }  // namespace

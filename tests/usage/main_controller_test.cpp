@@ -517,5 +517,65 @@ TEST_F(ControllerTest, StopLeavesThePreviousDisplay) {
   EXPECT_EQ(port.progressOpen, 0);
 }
 
+// An action that asked the user something finds its entry again by place and name: the
+// record a refresh put in place of the old one, and nothing once the display moved on.
+TEST_F(ControllerTest, ShownEntryFindsTheRecordOnDisplayNowOrNothing) {
+  controller.ScanTree();
+  EXPECT_EQ(controller.ShownEntry(drive, "/", ""), controller.View().self);
+  controller.SelectEntry(PositionOf("big"));
+  std::unique_ptr<RebuildJob> refresh = controller.BeginScanTree();
+  ASSERT_NE(refresh, nullptr);
+  const DirNode* before = controller.ShownEntry(drive, "/big/", "deep");
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(before->parent, controller.View().shown);
+  MainController::RunRebuild(*refresh, controller.Control());
+  controller.FinishRebuild(std::move(refresh));
+  const DirNode* after = controller.ShownEntry(drive, "/big/", "deep");
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(after->parent, controller.View().shown);
+  EXPECT_EQ(after->name, "deep");
+  EXPECT_EQ(controller.ShownEntry(drive, "/big/", "missing"), nullptr);
+  EXPECT_EQ(controller.ShownEntry(drive + "x", "/big/", "deep"), nullptr);
+
+  controller.GoToParent();  // the display is on its way out: nothing of it is found
+  EXPECT_EQ(controller.ShownEntry(drive, "/big/", "deep"), nullptr);
+  controller.ScanTree();
+  EXPECT_EQ(controller.ShownEntry(drive, "/big/", "deep"), nullptr);
+  EXPECT_NE(controller.ShownEntry(drive, "/", "big"), nullptr);
+}
+
+TEST_F(ControllerTest, AFileTrashedFromTheFilesWindowShrinksItsFolderAndEveryAncestor) {
+  controller.ScanTree();
+  controller.SelectEntry(PositionOf("big"));
+  controller.ScanTree();
+  DirNode* root = controller.View().root;
+  DirNode* big = controller.View().shown;
+  const std::uint64_t file = tree.AllocatedBytes("drive/big/data.bin");
+  const std::uint64_t rootBefore = root->treeBytes, bigBefore = big->treeBytes, ownBefore = big->ownBytes;
+  ASSERT_EQ(big->largestName, "data.bin");
+
+  // Another link keeps the blocks: nothing is freed, though the name has gone from here.
+  controller.FileTrashed({drive, "/big/", "data.bin", file, false, "", 0});
+  EXPECT_EQ(root->treeBytes, rootBefore);
+  EXPECT_EQ(big->treeBytes, bigBefore);
+  EXPECT_EQ(big->largestName, "");
+  controller.ScanTree();  // the file is still on disk: the refresh brings it back
+  ASSERT_EQ(big->largestName, "data.bin");
+  // A folder the retained tree does not hold changes nothing.
+  controller.FileTrashed({drive, "/elsewhere/", "data.bin", file, true, "", 0});
+  controller.FileTrashed({drive + "x", "/big/", "data.bin", file, true, "", 0});
+  EXPECT_EQ(root->treeBytes, rootBefore);
+
+  controller.FileTrashed({drive, "/big/", "data.bin", file, true, "", 0});
+  EXPECT_EQ(big->ownBytes, ownBefore - file);
+  EXPECT_EQ(big->treeBytes, bigBefore - file);
+  EXPECT_EQ(root->treeBytes, rootBefore - file);
+  EXPECT_EQ(big->largestName, "");
+  EXPECT_EQ(OrderOf(controller.View()).size(), 2u);  // shown again, ordered
+  EXPECT_TRUE(controller.State().refresh);            // and refreshed behind the display
+  controller.ScanTree();
+  EXPECT_EQ(controller.View().shown->treeBytes, bigBefore);  // the file is still on disk here
+}
+
 }  // namespace
 }  // namespace sorvane

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "scan_helpers.h"
 #include "support/temp_tree.h"
+#include "usage/control/main_controller.h"
 
 namespace sorvane::test {
 namespace {
@@ -83,6 +85,105 @@ TEST(ScanHardLinks, TotalsMatchDuInAllocatedSizes) {
   const std::string du = RunCommand("du -sxB1 " + ShellQuote(tree.Path()) + " | cut -f1");
   EXPECT_EQ(std::to_string(scanned->Root().treeBytes) + "\n", du);
   ExpectMatchesReference(scanned->Root(), ReferenceWalk(tree.Path(), false));
+}
+
+struct QuietPort : MainWindowPort {
+  void Invalidate() override {}
+  void OpenFilesWindow() override {}
+  void OpenProgress() override {}
+  void CloseProgress() override {}
+  void SetProgressPath(const std::string&) override {}
+  void ReportAllocFailure() override { ADD_FAILURE() << "out of memory"; }
+};
+
+// A folder refreshed on its own (a move into it, or F5 there) credits a hard-linked file only
+// where the whole tree credits it: the drive's total stays du's at every step.
+TEST(ScanHardLinks, ARefreshedFolderCreditsALinkOnlyWhereTheWholeTreeDoes) {
+  TempTree tree;
+  tree.WriteFile("drive/a/big", 1 << 20);
+  tree.HardLink("drive/a/big", "drive/b/big2");
+  tree.HardLink("drive/a/big", "drive/a/inner/big3");
+  tree.WriteFile("drive/a/small", 5000);
+  tree.WriteFile("drive/b/other", 7000);
+  const std::string drive = tree.Abs("drive");
+  const auto du = [&] { return RunCommand("du -sxB1 " + ShellQuote(drive) + " | cut -f1"); };
+
+  // Each step: the places moved to from the drive's root, one after another, then what is
+  // done to the disk before the last place is refreshed once more.
+  struct Step {
+    const char* what;
+    bool refreshOnMove;
+    std::vector<std::string> moves;
+    std::string removeBeforeRescan;
+  };
+  const std::vector<Step> steps = {
+      {"a move into a", true, {"/a/"}, ""},
+      {"a move into b", true, {"/b/"}, ""},
+      {"a move into a's subfolder", true, {"/a/", "/a/inner/"}, ""},
+      {"F5 in a", false, {"/a/"}, ""},
+      {"F5 in b", false, {"/b/"}, ""},
+      {"F5 in a after its link went", false, {"/a/"}, "drive/a/big"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    Settings settings;
+    settings.refreshOnMove = step.refreshOnMove;
+    QuietPort port;
+    MainController controller(settings, port);
+    controller.SetScanThreads(3);
+    controller.SetStartPlace(drive, "/");
+    controller.ScanTree();
+    ASSERT_NE(controller.View().root, nullptr);
+    EXPECT_EQ(std::to_string(controller.View().root->treeBytes) + "\n", du());
+    for (const std::string& place : step.moves) {
+      for (std::string at = controller.State().currentPath; at != place;) {
+        const std::size_t next = place.find('/', at.size());
+        const std::string name = place.substr(at.size(), next - at.size());
+        controller.DescendInto(*const_cast<DirNode*>(Child(*controller.View().shown, name)));
+        controller.ScanTree();
+        at = controller.State().shownPath;
+      }
+      EXPECT_EQ(std::to_string(controller.View().root->treeBytes) + "\n", du()) << place;
+    }
+    if (!step.removeBeforeRescan.empty()) std::filesystem::remove(tree.Abs(step.removeBeforeRescan));
+    controller.RescanDirectory();
+    EXPECT_EQ(std::to_string(controller.View().root->treeBytes) + "\n", du()) << "after F5";
+    // Where the other links lie, a refresh there now counts the file once.
+    controller.GoToRoot();
+    controller.ScanTree();
+    for (const char* name : {"b", "a"}) {
+      controller.DescendInto(*const_cast<DirNode*>(Child(*controller.View().shown, name)));
+      controller.ScanTree();
+      controller.RescanDirectory();
+      EXPECT_EQ(std::to_string(controller.View().root->treeBytes) + "\n", du()) << "after F5 in " << name;
+      controller.GoToParent();
+      controller.ScanTree();
+    }
+  }
+}
+
+// A folder taken out of the tree (it went to the trash) takes its credits along: the other
+// link, refreshed on its own, counts the file again.
+TEST(ScanHardLinks, AFolderTakenOutOfTheTreeLeavesItsLinksToBeCreditedElsewhere) {
+  TempTree tree;
+  tree.WriteFile("drive/a/big", 1 << 20);
+  tree.HardLink("drive/a/big", "drive/b/big2");
+  tree.WriteFile("drive/b/other", 7000);
+  const std::string drive = tree.Abs("drive");
+  Settings settings;
+  settings.refreshOnMove = false;
+  QuietPort port;
+  MainController controller(settings, port);
+  controller.SetStartPlace(drive, "/");
+  controller.ScanTree();
+  std::filesystem::rename(tree.Abs("drive/a"), tree.Abs("a-trashed"));
+  controller.RemoveEntry(*const_cast<DirNode*>(Child(*controller.View().shown, "a")));
+  controller.ScanTree();
+  controller.DescendInto(*const_cast<DirNode*>(Child(*controller.View().shown, "b")));
+  controller.ScanTree();
+  controller.RescanDirectory();
+  EXPECT_EQ(std::to_string(controller.View().root->treeBytes) + "\n",
+            RunCommand("du -sxB1 " + ShellQuote(drive) + " | cut -f1"));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "usage/control/files_controller.h"
 
+#include <algorithm>
 #include <new>
 
 #include "usage/scan/file_listing.h"
@@ -57,6 +58,43 @@ OpStatus FilesController::FinishScan(std::unique_ptr<FilesJob> job) {
   std::swap(view_.shown, job->view.shown);
   if (view_.shown != nullptr && view_.shown->entryCount != 0) view_.shown->entryCount -= 1;
   return OpStatus::Done;
+}
+
+const DirNode* FilesController::FileNamed(std::string_view name) const {
+  if (scanning_ || scanPending_ || view_.shown == nullptr) return nullptr;
+  for (const DirNode* file = view_.shown->firstChild; file != nullptr; file = file->next)
+    if (FsName(*file) == name) return file;
+  return nullptr;
+}
+
+bool FilesController::RemoveFile(std::string_view name) {
+  const DirNode* found = FileNamed(name);
+  if (found == nullptr) return false;
+  DirNode& dir = *view_.shown;
+  DirNode* before = nullptr;
+  for (DirNode* c = dir.firstChild; c != found; c = c->next) before = c;
+  DirNode* file = before != nullptr ? before->next : dir.firstChild;
+  (before != nullptr ? before->next : dir.firstChild) = file->next;
+  if (dir.lastChild == file) dir.lastChild = before;
+  file->next = nullptr;
+  dir.treeBytes -= std::min(dir.treeBytes, file->treeBytes);
+  dir.order.clear();
+  FreeTree(file);
+  // The order is built as after a listing, whose count holds one more than the files.
+  const std::uint32_t files = dir.entryCount - 1;
+  dir.entryCount = files == 0 ? 0 : files + 1;
+  const OpStatus ordered = BuildOrder(view_, false);
+  dir.entryCount = files;
+  if (ordered != OpStatus::Done) view_.Clear();
+  return true;
+}
+
+std::pair<std::string, std::uint64_t> FilesController::LargestFile() const {
+  std::pair<std::string, std::uint64_t> largest;
+  if (view_.shown == nullptr) return largest;
+  for (const DirNode* file = view_.shown->firstChild; file != nullptr; file = file->next)
+    if (file->treeBytes > largest.second) largest = {file->name, file->treeBytes};
+  return largest;
 }
 
 }  // namespace sorvane

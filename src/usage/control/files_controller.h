@@ -8,6 +8,8 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "usage/tree/dir_node.h"
 #include "usage/dump/dump_source.h"
@@ -36,6 +38,8 @@ class FilesController {
   // The directory place ("/" or "/a/b/") of a dump instead; path is what it is shown as.
   void SetDumpDirectory(std::string path, std::shared_ptr<const DumpSource> dump, std::string place);
   const std::string& Directory() const { return directory_; }
+  // A dump's directory is listed, not one on disk.
+  bool FromDump() const { return dump_ != nullptr; }
 
   // The files view: empty while a scan runs, after a failed one, and before the first.
   const UsageView& View() const { return view_; }
@@ -50,6 +54,17 @@ class FilesController {
   OpStatus FinishScan(std::unique_ptr<FilesJob> job);
   // Forgets a job that will never be finished (its window went away or moved on).
   void AbandonScan() { scanning_ = false; }
+
+  // The file listed under name (the listing's bytes); null while a listing runs or waits,
+  // or when no listed file has that name. Records go whenever a listing is adopted, so an
+  // action that asked the user something finds its file again here.
+  const DirNode* FileNamed(std::string_view name) const;
+  // Takes the file listed under name out of the listing (it went to the trash): the total
+  // shrinks by its size and the order is built again (out of memory there, the listing is
+  // emptied). False when there is no such file.
+  bool RemoveFile(std::string_view name);
+  // The first-listed largest file of the listing, or none (empty name, 0 bytes).
+  std::pair<std::string, std::uint64_t> LargestFile() const;
 
  private:
   std::string directory_;

@@ -60,18 +60,19 @@ std::unique_ptr<RebuildJob> MainController::StartJob(RebuildJob::Kind kind, bool
 std::unique_ptr<RebuildJob> MainController::StartInPlace(DirNode& target, bool background) {
   std::unique_ptr<RebuildJob> job = StartJob(RebuildJob::Kind::InPlace, background);
   job->target = &target;
+  job->links.elsewhere = links_.OutsideOf(target);
   return job;
 }
 
-DirNode* MainController::RetainedNode() const {
+DirNode* MainController::RetainedNodeAt(const std::string& drive, const std::string& path) const {
   const MainState& s = state_;
-  if (s.view.root == nullptr || s.driveString != s.retainedDrive ||
-      s.currentPath.compare(0, s.retainedPath.size(), s.retainedPath) != 0)
+  if (s.view.root == nullptr || drive != s.retainedDrive || path.compare(0, s.retainedPath.size(), s.retainedPath) != 0)
     return nullptr;
   DirNode* node = s.view.root;
-  for (std::size_t pos = s.retainedPath.size(); pos < s.currentPath.size();) {
-    const std::size_t slash = s.currentPath.find('/', pos);
-    const std::string_view name(s.currentPath.data() + pos, slash - pos);
+  for (std::size_t pos = s.retainedPath.size(); pos < path.size();) {
+    const std::size_t slash = path.find('/', pos);
+    if (slash == std::string::npos) return nullptr;
+    const std::string_view name(path.data() + pos, slash - pos);
     DirNode* child = node->firstChild;
     while (child != nullptr && (IsFreeSpaceEntry(*child) || FsName(*child) != name)) child = child->next;
     if (child == nullptr) return nullptr;
@@ -139,7 +140,9 @@ void MainController::RunRebuild(RebuildJob& job, ScanControl& control) {
       job.dumpRoot = read.rootName;
       control.CountExcluded(read.excluded);
     } else {
-      outcome = ScanDirectory(scratch, job.scanText, job.options, control);
+      ScanOptions options = job.options;
+      options.links = &job.links;
+      outcome = ScanDirectory(scratch, job.scanText, options, control);
     }
     scratch.scanDir = nullptr;
     job.status = outcome.status;
@@ -170,6 +173,8 @@ void MainController::AdoptSubtree(RebuildJob& job) {
   DirNode* fresh = job.root;
   job.root = nullptr;
   const std::uint64_t before = target.treeBytes;
+  links_.DropSubtree(target);
+  links_.Graft(job.links.credited, fresh, target);
   FreeTree(target.firstChild);
   target.firstChild = fresh->firstChild;
   target.lastChild = fresh->lastChild;
@@ -211,8 +216,10 @@ void MainController::FinishRebuild(std::unique_ptr<RebuildJob> job) {
     state_.freeSpace = job->freeSpace;
     state_.freeSpaceDrive = job->dump ? std::string() : job->mountPoint;
     UsageView& view = state_.view;
+    links_.Clear();
     view.Clear();
     view.root = view.self = view.shown = job->root;
+    links_.Reset(std::move(job->links.credited));
     job->root = nullptr;
     // A dump read for the first time tells the path it describes, its drive string.
     if (job->dump && job->mountPoint.empty() && dump_.get() == job->dump.get()) {
@@ -322,6 +329,45 @@ void MainController::StopRebuild() {
   control_.Cancel();
 }
 
+DirNode* MainController::ShownEntry(const std::string& drive, const std::string& place, std::string_view name) const {
+  const UsageView& view = state_.view;
+  if (DisplayReplaced() || view.shown == nullptr || drive != state_.shownDrive || place != state_.shownPath)
+    return nullptr;
+  if (name.empty()) return view.self;
+  for (DirNode* c = view.shown->firstChild; c != nullptr; c = c->next)
+    if (!IsFreeSpaceEntry(*c) && FsName(*c) == name) return c;
+  return nullptr;
+}
+
+void MainController::FileTrashed(const TrashedFile& file) {
+  DirNode* dir = RetainedNodeAt(file.drive, file.place);
+  if (dir == nullptr) return;
+  const std::uint64_t freed = file.lastLink ? std::min(file.bytes, dir->ownBytes) : 0;
+  dir->ownBytes -= freed;
+  for (DirNode* a = dir; a != nullptr; a = a->parent) a->treeBytes -= std::min(a->treeBytes, freed);
+  if (dir->largestName == file.shownName && dir->largestBytes == file.bytes) {
+    dir->largestName = file.largestName;
+    dir->largestBytes = file.largestBytes;
+  }
+  UsageView& view = state_.view;
+  bool withinDisplay = false;
+  for (const DirNode* a = dir; a != nullptr && !withinDisplay; a = a->parent) withinDisplay = a == view.shown;
+  // As after a removal from the display: a rescan of it under way may have counted the file.
+  if (withinDisplay) {
+    ++generation_;
+    if (refreshing_) control_.Cancel();
+  }
+  // A display on its way to another place shows the new sizes when it gets there.
+  if (!withinDisplay || DisplayReplaced()) {
+    port_.Invalidate();
+    return;
+  }
+  view.shown->order.clear();
+  ShowRetained(*view.shown);
+  state_.refresh = true;
+  port_.Invalidate();
+}
+
 void MainController::RemoveEntry(DirNode& entry) {
   UsageView& view = state_.view;
   if (DisplayReplaced() || view.shown == nullptr || entry.parent != view.shown || &entry == view.self ||
@@ -338,6 +384,7 @@ void MainController::RemoveEntry(DirNode& entry) {
   for (DirNode* a = &parent; a != nullptr; a = a->parent) a->treeBytes -= std::min(a->treeBytes, entry.treeBytes);
   parent.entryCount -= 1;
   entry.next = nullptr;
+  links_.DropSubtree(entry);
   view.shown->order.clear();
   FreeTree(&entry);
   ShowRetained(*view.shown);

@@ -15,10 +15,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "settings/settings_records.h"
 #include "usage/tree/alloc_node.h"
 #include "usage/tree/dir_node.h"
+#include "usage/tree/link_ledger.h"
 #include "usage/drives/drives.h"
 #include "usage/dump/dump_source.h"
 #include "usage/scan/scan_control.h"
@@ -77,6 +79,8 @@ struct RebuildJob {
   bool freeSpaceEntry = false;
   ScanOptions options;
   std::shared_ptr<const DumpSource> dump;  // the tree comes from this dump, not the disk
+  // elsewhere is set on the GUI thread before the worker starts; the worker writes credited.
+  LinkLedger links;
   // Written by the worker, read by the GUI thread after the worker has finished.
   DirNode* root = nullptr;
   OpStatus status = OpStatus::Done;
@@ -88,6 +92,18 @@ struct RebuildJob {
   RebuildJob(const RebuildJob&) = delete;
   RebuildJob& operator=(const RebuildJob&) = delete;
   ~RebuildJob();
+};
+
+// A file of the Files window's directory that went to the trash.
+struct TrashedFile {
+  std::string drive;
+  std::string place;        // its directory below drive: "/" or "/a/b/"
+  std::string shownName;    // as a record names its largest file
+  std::uint64_t bytes = 0;  // its size as the listing counted it
+  bool lastLink = true;     // false: other hard links keep its blocks, and nothing is freed
+  // The directory's largest file once it has gone, as its listing tells.
+  std::string largestName;
+  std::uint64_t largestBytes = 0;
 };
 
 // A free-space entry holding the drive's free bytes (GetFreeSpace); its parent is left to
@@ -134,9 +150,19 @@ class MainController {
 
   // The user's Stop: the running rebuild ends and the display stays where it was.
   void StopRebuild();
+  // The record on display under name (the listing's bytes) while the display still shows
+  // drive and place ("/" or "/a/b/") and is not being replaced; the self entry for an empty
+  // name; else null. Records may go whenever the event loop runs (a refresh lands), so an
+  // action that asked the user something finds its entry again here.
+  DirNode* ShownEntry(const std::string& drive, const std::string& place, std::string_view name) const;
   // Takes an entry of the shown record out of the tree (it went to the trash): every
   // ancestor shrinks by its size, and the display is shown again and refreshed.
   void RemoveEntry(DirNode& entry);
+  // A file went to the trash from the Files window: its directory's record, when the
+  // retained tree holds it, and every ancestor shrink by what it freed; the display is
+  // shown again and refreshed when that directory lies within it (unless a rebuild is
+  // already on its way).
+  void FileTrashed(const TrashedFile& file);
 
   // A readable drive chosen in the drive box; a dump on display gives way to it.
   void ChangeDrive(const std::string& mountPoint);
@@ -157,7 +183,8 @@ class MainController {
   void MarkForRebuild();
   ScanOptions CurrentScanOptions() const;
   // The record of the retained tree that the current path names, or null.
-  DirNode* RetainedNode() const;
+  DirNode* RetainedNode() const { return RetainedNodeAt(state_.driveString, state_.currentPath); }
+  DirNode* RetainedNodeAt(const std::string& drive, const std::string& path) const;
   // Makes node the record on display and orders its entries.
   void ShowRetained(DirNode& node);
   void AdoptSubtree(RebuildJob& job);
@@ -173,6 +200,7 @@ class MainController {
   bool fullRescan_ = false;   // the next rebuild scans, even where the retained tree reaches
   bool userStopped_ = false;
   std::uint64_t generation_ = 0;
+  TreeLinks links_;  // where the retained tree credits its hard-linked files
 };
 
 }  // namespace sorvane

@@ -71,6 +71,7 @@ ScanOutcome ScanDirectory(UsageView& view, const std::string& path, const ScanOp
   setup.rules.apparentSize = options.apparentSize;
   setup.rules.exclude = options.exclude.get();
   setup.lowerCase = options.lowerCase;
+  setup.links = options.links;
   setup.threads = options.threads != 0 ? options.threads : DefaultScanThreads();
   if (!options.apparentSize) top.ownBytes = AddBytes(top.ownBytes, st.stx_blocks * 512);
 

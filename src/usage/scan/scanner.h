@@ -9,6 +9,7 @@
 #include "usage/tree/dir_node.h"
 #include "usage/scan/exclusion_rules.h"
 #include "usage/scan/scan_control.h"
+#include "usage/tree/link_ledger.h"
 #include "usage/tree/size_order.h"
 
 namespace sorvane {
@@ -18,6 +19,7 @@ struct ScanOptions {
   bool apparentSize = false;  // file sizes instead of allocated blocks; directories count 0
   unsigned threads = 0;       // 0: DefaultScanThreads()
   std::shared_ptr<const ExclusionRules> exclude = nullptr;  // what the scan leaves out; none: nothing
+  LinkLedger* links = nullptr;  // hard links credited elsewhere, and those the scan credits
 };
 
 // Workers beyond one per core. On a cold cache most workers wait on the disk, and a disk

@@ -9,10 +9,6 @@
 namespace sorvane {
 namespace {
 
-struct InodeKey {
-  std::uint64_t dev, ino;
-  bool operator==(const InodeKey&) const = default;
-};
 struct InodeHash {
   std::size_t operator()(const InodeKey& k) const { return std::hash<std::uint64_t>()(k.ino * 31 + k.dev); }
 };
@@ -27,7 +23,7 @@ struct Frame {
 
 }  // namespace
 
-void CreditLinkedFiles(DirNode& top, std::vector<LinkedDir*>& dirs, bool lowerCase) {
+void CreditLinkedFiles(DirNode& top, std::vector<LinkedDir*>& dirs, bool lowerCase, LinkLedger* ledger) {
   if (dirs.empty()) return;
   std::unordered_map<const DirNode*, LinkedDir*> byDir;
   for (LinkedDir* d : dirs) byDir.emplace(d->node, d);
@@ -43,8 +39,10 @@ void CreditLinkedFiles(DirNode& top, std::vector<LinkedDir*>& dirs, bool lowerCa
     std::vector<LinkedFile>& files = f.linked->files;
     while (f.fileIndex < files.size() && (all || files[f.fileIndex].dirsBefore <= f.childIndex)) {
       LinkedFile& file = files[f.fileIndex++];
-      if (!seen.insert(InodeKey{file.dev, file.ino}).second) continue;
+      const InodeKey key{file.dev, file.ino};
+      if (!seen.insert(key).second || (ledger != nullptr && ledger->CreditedElsewhere(key))) continue;
       DirNode& d = *f.dir;
+      if (ledger != nullptr) ledger->credited.emplace_back(key, &d);
       d.ownBytes = AddBytes(d.ownBytes, file.bytes);
       const bool larger = file.bytes > d.largestBytes;
       const bool earlierTie = file.bytes == d.largestBytes && file.bytes > 0 && file.listIndex < f.linked->bestIndex;

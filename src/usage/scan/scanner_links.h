@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "usage/tree/dir_node.h"
+#include "usage/tree/link_ledger.h"
 
 namespace sorvane {
 
@@ -28,7 +29,8 @@ struct LinkedDir {
 
 // Credits each hard-linked inode to its first occurrence in depth-first listing order below
 // top, then settles the largest file of the directories that held linked files. dirs holds
-// each directory with linked files once, its files in listing order.
-void CreditLinkedFiles(DirNode& top, std::vector<LinkedDir*>& dirs, bool lowerCase);
+// each directory with linked files once, its files in listing order. With a ledger, the
+// inodes it names as credited elsewhere are left out, and each credit is written to it.
+void CreditLinkedFiles(DirNode& top, std::vector<LinkedDir*>& dirs, bool lowerCase, LinkLedger* ledger = nullptr);
 
 }  // namespace sorvane

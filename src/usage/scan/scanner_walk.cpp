@@ -96,6 +96,7 @@ class Walk {
         topPath_(setup.topPath),
         rules_(setup.rules),
         lowerCase_(setup.lowerCase),
+        links_(setup.links),
         control_(control) {
     if (topPath_.empty() || topPath_.back() != '/') topPath_ += '/';
     fdBudget_ = DirectoryFdBudget();
@@ -125,7 +126,7 @@ class Walk {
       std::vector<LinkedDir*> linked;
       for (Worker& w : workers_)
         for (LinkedDir& d : w.linked) linked.push_back(&d);
-      CreditLinkedFiles(top_, linked, lowerCase_);
+      CreditLinkedFiles(top_, linked, lowerCase_, links_);
     } catch (const std::bad_alloc&) {
       return OpStatus::OutOfMemory;
     }
@@ -428,6 +429,7 @@ class Walk {
   std::string topPath_;
   const EntryRules rules_;
   const bool lowerCase_;
+  LinkLedger* const links_;
   ScanControl& control_;
 
   // Before the queues: the directories still queued when a scan stops close through it.

@@ -16,6 +16,7 @@ struct WalkSetup {
   std::string topPath;   // for the progress path
   EntryRules rules;
   bool lowerCase = false;
+  LinkLedger* links = nullptr;
   unsigned threads = 1;
 };
 
