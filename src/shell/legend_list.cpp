@@ -73,6 +73,33 @@ void LegendModel::Append(std::int32_t code) {
   endInsertRows();
 }
 
+namespace {
+
+QPalette::ColorGroup GroupOf(const QStyleOptionViewItem& option) {
+  if (!(option.state & QStyle::State_Enabled)) return QPalette::Disabled;
+  return option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+}
+
+// Fills a selected item's rectangle with the highlight; returns the colour for its text.
+QColor PaintSelection(QPainter& painter, const QStyleOptionViewItem& option) {
+  const QPalette::ColorGroup group = GroupOf(option);
+  if (!(option.state & QStyle::State_Selected)) return option.palette.color(group, QPalette::Text);
+  painter.fillRect(option.rect, option.palette.color(group, QPalette::Highlight));
+  return option.palette.color(group, QPalette::HighlightedText);
+}
+
+// A dotted frame just inside the item: drawn by hand, since some styles draw their focus
+// rectangle only after a keyboard focus change, and a click gives the legend focus too.
+void PaintFocusFrame(QPainter& painter, const QStyleOptionViewItem& option, const QColor& colour) {
+  QPen pen(colour, 1, Qt::DotLine);
+  pen.setCosmetic(true);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(option.rect.adjusted(0, 0, -1, -1));
+}
+
+}  // namespace
+
 void LegendDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   if (!index.isValid() || context_.view == nullptr || (context_.rebuilding && context_.rebuilding())) return;
   const std::int32_t code = index.data(Qt::UserRole).toInt();
@@ -81,11 +108,14 @@ void LegendDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
   if (!text) return;
   const bool swatch = context_.files ? context_.view->shown->entryCount != 0
                                      : code != kRootItemCode && code != kParentItemCode;
-  // No highlight and no focus frame: the legend only names the slices.
   const QRect r = option.rect;
   painter->save();
   painter->setClipRect(r);
-  painter->setPen(option.palette.color(QPalette::Text));
+  // What Enter, Delete and the menu keys act on shows, navigation items and entries
+  // without a slice included: the platform's highlight behind the item, its text in the
+  // highlighted-text colour.
+  const QColor textColour = PaintSelection(*painter, option);
+  painter->setPen(textColour);
   int textLeft = r.left();
   if (swatch) {
     const Rgb c = code >= 0 ? PaletteColour(static_cast<std::size_t>(code)) : kWhite;
@@ -94,12 +124,13 @@ void LegendDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     // Outline and fill cover columns left to left + 19 and rows top + 1 to the item's
     // last row; a pen outline adds one pixel to the rectangle's width and height.
     painter->drawRect(QRect(r.left(), r.top() + 1, 19, r.bottom() - r.top() - 1));
-    painter->setPen(option.palette.color(QPalette::Text));
+    painter->setPen(textColour);
     textLeft = r.left() + 22;
   }
   painter->drawText(QRect(textLeft, r.top(), r.right() - textLeft + 1, r.height()),
                     Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                     QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())));
+  if (option.state & QStyle::State_HasFocus) PaintFocusFrame(*painter, option, textColour);
   painter->restore();
 }
 
