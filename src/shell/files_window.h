@@ -6,6 +6,8 @@
 
 #include <QDialog>
 #include <QFont>
+#include <QSize>
+#include <functional>
 #include <memory>
 
 #include "chart/pie_chart.h"
@@ -32,6 +34,7 @@ struct FilesWindowSetup {
   LayoutMetrics metrics;  // of the chart font
   unsigned scanThreads = 0;
   AllocFailureReporter* allocFailure = nullptr;  // told when a listing runs out of memory
+  QSize size;  // the size to open at; the template's (also the smallest) when empty or smaller
 };
 
 class FilesPieArea;
@@ -58,16 +61,25 @@ class FilesWindow : public QDialog {
   ProgressWindow* Progress() const { return progress_.get(); }
   // Listings adopted since the window was made.
   int ScansDone() const { return scansDone_; }
+  // The directory listed, whole; its line shows it elided in the middle to fit.
+  const QString& DirectoryPath() const { return directoryPath_; }
+
+  // Told the window's new size whenever the user or the program resizes it.
+  std::function<void(QSize)> resized;
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // Shows directory as the listed one and starts its listing.
   void ShowListing(const std::string& directory);
   void StartPendingScan();
   void ScanFinished(std::unique_ptr<FilesJob> job);
+  // The template's places, with what the window has beyond the template's size given to
+  // the list and the pie.
   void PlaceControls();
+  void ShowDirectoryText();
 
   const Settings& settings_;
   unsigned scanThreads_;
@@ -82,6 +94,7 @@ class FilesWindow : public QDialog {
   LegendView* list_ = nullptr;
   FilesPieArea* pie_ = nullptr;
   QPushButton* ok_ = nullptr;
+  QString directoryPath_;
   int scansDone_ = 0;
   bool scanQueued_ = false;
 };

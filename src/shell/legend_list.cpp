@@ -127,11 +127,24 @@ void LegendDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     painter->setPen(textColour);
     textLeft = r.left() + 22;
   }
-  painter->drawText(QRect(textLeft, r.top(), r.right() - textLeft + 1, r.height()),
-                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+  QRect nameRect(textLeft, r.top(), r.right() - textLeft + 1, r.height());
+  if (context_.files) nameRect = DrawFileSize(*painter, code, nameRect);
+  painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                     QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())));
   if (option.state & QStyle::State_HasFocus) PaintFocusFrame(*painter, option, textColour);
   painter->restore();
+}
+
+QRect LegendDelegate::DrawFileSize(QPainter& painter, std::int32_t code, const QRect& nameRect) const {
+  const std::optional<std::string> size = FilesLegendItemSize(code, *context_.view, *context_.labels);
+  if (!size) return nameRect;
+  const QString text = QString::fromStdString(*size);
+  constexpr int kRightPad = 3, kGap = 8;
+  const QRect sizeRect = nameRect.adjusted(0, 0, -kRightPad, 0);
+  painter.drawText(sizeRect, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, text);
+  // The name is cut before the size rather than run under it.
+  const int sizeLeft = sizeRect.right() + 1 - painter.fontMetrics().horizontalAdvance(text);
+  return nameRect.adjusted(0, 0, -(nameRect.right() + 1 - sizeLeft + kGap), 0);
 }
 
 QSize LegendDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
@@ -148,7 +161,34 @@ LegendView::LegendView(QWidget* parent, std::function<void(std::int32_t)> chosen
 }
 
 void LegendView::SetItemSize(int lineHeight, int extent) {
-  if (auto* delegate = dynamic_cast<LegendDelegate*>(itemDelegate())) delegate->SetItemSize(lineHeight, extent);
+  lineHeight_ = lineHeight;
+  extent_ = extent;
+  ApplyItemSize();
+}
+
+void LegendView::SetItemsFillWidth(bool fill) {
+  fillWidth_ = fill;
+  ApplyItemSize();
+}
+
+void LegendView::resizeEvent(QResizeEvent* event) {
+  QListView::resizeEvent(event);
+  // Laid out again after the resize, not inside it: the new item width can show or hide a
+  // scroll bar, which resizes the viewport once more.
+  if (!fillWidth_ || fitQueued_) return;
+  fitQueued_ = true;
+  QMetaObject::invokeMethod(this, [this] {
+    fitQueued_ = false;
+    ApplyItemSize();
+  }, Qt::QueuedConnection);
+}
+
+void LegendView::ApplyItemSize() {
+  const int width = fillWidth_ ? std::max(extent_, viewport()->width()) : extent_;
+  auto* delegate = dynamic_cast<LegendDelegate*>(itemDelegate());
+  if (delegate == nullptr) return;
+  if (delegate->sizeHint({}, {}) == QSize(width, lineHeight_)) return;
+  delegate->SetItemSize(lineHeight_, width);
   // Uniform item sizes are cached by the view: make it measure again.
   setUniformItemSizes(false);
   setUniformItemSizes(true);

@@ -66,6 +66,9 @@ class LegendDelegate : public QStyledItemDelegate {
   }
 
  private:
+  // Draws a file's size right-aligned in nameRect; returns the room left for the name.
+  QRect DrawFileSize(QPainter& painter, std::int32_t code, const QRect& nameRect) const;
+
   LegendContext context_;
   int lineHeight_ = 16;
   int extent_ = 100;
@@ -78,6 +81,9 @@ class LegendView : public QListView {
  public:
   LegendView(QWidget* parent, std::function<void(std::int32_t)> chosen = {});
   void SetItemSize(int lineHeight, int extent);
+  // Items at least as wide as the list, so that what is drawn at their right edge (the
+  // Files window's sizes) stays in sight; wider ones keep the horizontal scroll bar.
+  void SetItemsFillWidth(bool fill);
 
   // The code of the selected item, or none (kNoMark) after the list was refilled.
   std::function<void(std::int32_t)> marked;
@@ -91,12 +97,18 @@ class LegendView : public QListView {
   void keyPressEvent(QKeyEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void Choose(const QModelIndex& index);
+  void ApplyItemSize();
 
   std::function<void(std::int32_t)> chosen_;
   SecondClickFilter clicks_;
+  int lineHeight_ = 16;
+  int extent_ = 100;
+  bool fillWidth_ = false;
+  bool fitQueued_ = false;
 };
 
 // No item is selected (navigation codes are negative, so this must lie outside them).
