@@ -119,9 +119,9 @@ void FilesWindow::PlaceControls() {
   const QSize base = ToPixels(kWindowRect, units).size();
   const int wider = std::max(0, width() - base.width());
   const int taller = std::max(0, height() - base.height());
-  // A third of the extra width to the list, for longer names; the rest and all the extra
-  // height to both, so the pie grows as well. Ok stays under the list.
-  const int listWider = wider / 3;
+  // Half the extra width to the list, for long names and their sizes, half to the pie; the
+  // extra height to both. Ok stays under the list.
+  const int listWider = wider / 2;
   list_->setGeometry(ToPixels(kListRect, units).adjusted(0, 0, listWider, taller));
   filesIn_->setGeometry(ToPixels(kFilesInRect, units));
   directory_->setGeometry(ToPixels(kDirectoryRect, units).adjusted(0, 0, wider, 0));
@@ -144,6 +144,7 @@ void FilesWindow::ShowDirectoryText() {
 void FilesWindow::SetChartFont(const QFont& font, const LayoutMetrics& metrics) {
   list_->setFont(font);
   list_->SetItemSize(metrics.lineHeight, LegendExtent(metrics));
+  list_->SetMinimumItemWidth(FilesItemWidth(controller_.View(), settings_.labels, list_->fontMetrics()));
   pie_->SetChartFont(font);
   pie_->update();
 }
@@ -202,6 +203,7 @@ void FilesWindow::ScanFinished(std::unique_ptr<FilesJob> job) {
     } else {
       pie_->RequestLegendFill();
     }
+    list_->SetMinimumItemWidth(FilesItemWidth(controller_.View(), settings_.labels, list_->fontMetrics()));
     pie_->update();
   } else if (status == OpStatus::OutOfMemory && allocFailure_ != nullptr) {
     allocFailure_->ReportAllocFailure();

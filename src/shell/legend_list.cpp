@@ -4,10 +4,65 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "chart/palette.h"
 
 namespace sorvane {
+
+namespace {
+
+// The name of a file item starts right of its swatch; its size ends this far from the
+// item's right edge, at least this far from the name.
+constexpr int kTextLeft = 22;
+constexpr int kSizeRightPad = 3;
+constexpr int kSizeGap = 8;
+// Names measured for the width of the Files window's items: the longest in bytes, since
+// measuring every name of a folder of 100,000 files would hold up the window.
+constexpr std::size_t kNamesMeasured = 64;
+
+QPalette::ColorGroup GroupOf(const QStyleOptionViewItem& option) {
+  if (!(option.state & QStyle::State_Enabled)) return QPalette::Disabled;
+  return option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+}
+
+// Fills a selected item's rectangle with the highlight; returns the colour for its text.
+QColor PaintSelection(QPainter& painter, const QStyleOptionViewItem& option) {
+  const QPalette::ColorGroup group = GroupOf(option);
+  if (!(option.state & QStyle::State_Selected)) return option.palette.color(group, QPalette::Text);
+  painter.fillRect(option.rect, option.palette.color(group, QPalette::Highlight));
+  return option.palette.color(group, QPalette::HighlightedText);
+}
+
+// A dotted frame just inside the item: drawn by hand, since some styles draw their focus
+// rectangle only after a keyboard focus change, and a click gives the legend focus too.
+void PaintFocusFrame(QPainter& painter, const QStyleOptionViewItem& option, const QColor& colour) {
+  QPen pen(colour, 1, Qt::DotLine);
+  pen.setCosmetic(true);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(option.rect.adjusted(0, 0, -1, -1));
+}
+
+}  // namespace
+
+int FilesItemWidth(const UsageView& view, const LabelSettings& labels, const QFontMetrics& metrics) {
+  if (view.shown == nullptr || view.shown->order.empty()) return 0;
+  std::vector<const DirNode*> longest(view.shown->order.begin(), view.shown->order.end());
+  const std::size_t n = std::min(kNamesMeasured, longest.size());
+  std::partial_sort(longest.begin(), longest.begin() + static_cast<std::ptrdiff_t>(n), longest.end(),
+                    [](const DirNode* a, const DirNode* b) { return a->name.size() > b->name.size(); });
+  int widestName = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string& name = longest[i]->name;
+    widestName = std::max(widestName, metrics.horizontalAdvance(
+                                          QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))));
+  }
+  // Largest first: the first file's size has the most digits.
+  const std::optional<std::string> size = FilesLegendItemSize(0, view, labels);
+  const int sizeWidth = size ? metrics.horizontalAdvance(QString::fromStdString(*size)) : 0;
+  return kTextLeft + widestName + kSizeGap + sizeWidth + kSizeRightPad;
+}
 
 int LegendModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(codes_.size());
@@ -73,32 +128,6 @@ void LegendModel::Append(std::int32_t code) {
   endInsertRows();
 }
 
-namespace {
-
-QPalette::ColorGroup GroupOf(const QStyleOptionViewItem& option) {
-  if (!(option.state & QStyle::State_Enabled)) return QPalette::Disabled;
-  return option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
-}
-
-// Fills a selected item's rectangle with the highlight; returns the colour for its text.
-QColor PaintSelection(QPainter& painter, const QStyleOptionViewItem& option) {
-  const QPalette::ColorGroup group = GroupOf(option);
-  if (!(option.state & QStyle::State_Selected)) return option.palette.color(group, QPalette::Text);
-  painter.fillRect(option.rect, option.palette.color(group, QPalette::Highlight));
-  return option.palette.color(group, QPalette::HighlightedText);
-}
-
-// A dotted frame just inside the item: drawn by hand, since some styles draw their focus
-// rectangle only after a keyboard focus change, and a click gives the legend focus too.
-void PaintFocusFrame(QPainter& painter, const QStyleOptionViewItem& option, const QColor& colour) {
-  QPen pen(colour, 1, Qt::DotLine);
-  pen.setCosmetic(true);
-  painter.setPen(pen);
-  painter.setBrush(Qt::NoBrush);
-  painter.drawRect(option.rect.adjusted(0, 0, -1, -1));
-}
-
-}  // namespace
 
 void LegendDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   if (!index.isValid() || context_.view == nullptr || (context_.rebuilding && context_.rebuilding())) return;
@@ -125,7 +154,7 @@ void LegendDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     // last row; a pen outline adds one pixel to the rectangle's width and height.
     painter->drawRect(QRect(r.left(), r.top() + 1, 19, r.bottom() - r.top() - 1));
     painter->setPen(textColour);
-    textLeft = r.left() + 22;
+    textLeft = r.left() + kTextLeft;
   }
   QRect nameRect(textLeft, r.top(), r.right() - textLeft + 1, r.height());
   if (context_.files) nameRect = DrawFileSize(*painter, code, nameRect);
@@ -139,12 +168,11 @@ QRect LegendDelegate::DrawFileSize(QPainter& painter, std::int32_t code, const Q
   const std::optional<std::string> size = FilesLegendItemSize(code, *context_.view, *context_.labels);
   if (!size) return nameRect;
   const QString text = QString::fromStdString(*size);
-  constexpr int kRightPad = 3, kGap = 8;
-  const QRect sizeRect = nameRect.adjusted(0, 0, -kRightPad, 0);
+  const QRect sizeRect = nameRect.adjusted(0, 0, -kSizeRightPad, 0);
   painter.drawText(sizeRect, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, text);
   // The name is cut before the size rather than run under it.
   const int sizeLeft = sizeRect.right() + 1 - painter.fontMetrics().horizontalAdvance(text);
-  return nameRect.adjusted(0, 0, -(nameRect.right() + 1 - sizeLeft + kGap), 0);
+  return nameRect.adjusted(0, 0, -(nameRect.right() + 1 - sizeLeft + kSizeGap), 0);
 }
 
 QSize LegendDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
@@ -171,6 +199,11 @@ void LegendView::SetItemsFillWidth(bool fill) {
   ApplyItemSize();
 }
 
+void LegendView::SetMinimumItemWidth(int width) {
+  minimumWidth_ = width;
+  ApplyItemSize();
+}
+
 void LegendView::resizeEvent(QResizeEvent* event) {
   QListView::resizeEvent(event);
   // Laid out again after the resize, not inside it: the new item width can show or hide a
@@ -184,7 +217,7 @@ void LegendView::resizeEvent(QResizeEvent* event) {
 }
 
 void LegendView::ApplyItemSize() {
-  const int width = fillWidth_ ? std::max(extent_, viewport()->width()) : extent_;
+  const int width = std::max({extent_, minimumWidth_, fillWidth_ ? viewport()->width() : 0});
   auto* delegate = dynamic_cast<LegendDelegate*>(itemDelegate());
   if (delegate == nullptr) return;
   if (delegate->sizeHint({}, {}) == QSize(width, lineHeight_)) return;

@@ -84,6 +84,8 @@ class LegendView : public QListView {
   // Items at least as wide as the list, so that what is drawn at their right edge (the
   // Files window's sizes) stays in sight; wider ones keep the horizontal scroll bar.
   void SetItemsFillWidth(bool fill);
+  // Items at least this wide (the widest file name with its size), whatever the extent.
+  void SetMinimumItemWidth(int width);
 
   // The code of the selected item, or none (kNoMark) after the list was refilled.
   std::function<void(std::int32_t)> marked;
@@ -107,9 +109,14 @@ class LegendView : public QListView {
   SecondClickFilter clicks_;
   int lineHeight_ = 16;
   int extent_ = 100;
+  int minimumWidth_ = 0;
   bool fillWidth_ = false;
   bool fitQueued_ = false;
 };
+
+// The width a Files window item needs to show the longest names of the view whole, with
+// their sizes beside them, in metrics' font.
+int FilesItemWidth(const UsageView& view, const LabelSettings& labels, const QFontMetrics& metrics);
 
 // No item is selected (navigation codes are negative, so this must lie outside them).
 inline constexpr std::int32_t kNoMark = INT32_MIN;

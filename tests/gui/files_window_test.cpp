@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 
 #include "chart/legend_sink.h"
@@ -243,9 +244,9 @@ TEST_F(FilesWindowTest, OpensAtTheTemplateSizeAndGrowsTheListAndThePie) {
 
   files->resize(templateSize + QSize(300, 200));
   QApplication::processEvents();
-  EXPECT_EQ(files->List()->width(), list.width() + 100);
+  EXPECT_EQ(files->List()->width(), list.width() + 150);
   EXPECT_EQ(files->List()->height(), list.height() + 200);
-  EXPECT_EQ(files->PieArea()->geometry(), QRect(pie.x() + 100, pie.y(), pie.width() + 200, pie.height() + 200));
+  EXPECT_EQ(files->PieArea()->geometry(), QRect(pie.x() + 150, pie.y(), pie.width() + 150, pie.height() + 200));
   EXPECT_EQ(files->OkButton()->geometry(), ok.translated(0, 200));
   EXPECT_EQ(files->DirectoryLine()->width(), line.width() + 300);
   EXPECT_GT(files->PieArea()->Geometry().radius, 0);
@@ -282,6 +283,11 @@ TEST_F(FilesWindowTest, EachNameHasItsSizeRightAlignedAtTheListsEdge) {
     QApplication::processEvents();  // the items follow the list's new width
     const auto [right, viewportWidth] = rightmostInk();
     EXPECT_GE(right, viewportWidth - 10) << wider;
+    // Every name has room for itself and its size; a narrow list scrolls to them.
+    const int needed = FilesItemWidth(files->Controller().View(), settings.labels, files->List()->fontMetrics());
+    const int itemWidth = files->List()->visualRect(files->LegendCodes()->index(0)).width();
+    EXPECT_GE(itemWidth, needed) << wider;
+    EXPECT_EQ(files->List()->horizontalScrollBar()->maximum() > 0, itemWidth > viewportWidth) << wider;
   }
 }
 
