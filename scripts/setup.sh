@@ -22,10 +22,11 @@ sorvane_packages=(
   clang libclang-rt-14-dev
 )
 # Installed without what they recommend: a bare X server and window manager for the tests
-# that use the window as a user does, and the print tests' own spooler, a CUPS daemon and
-# its PDF queue (without avahi and colord, services the tests neither need nor start).
+# that use the window as a user does (ImageMagick to capture and compare what it shows),
+# and the print tests' own spooler, a CUPS daemon and its PDF queue (without avahi and
+# colord, services the tests neither need nor start).
 sorvane_lean_packages=(
-  xvfb openbox xdotool x11-utils
+  xvfb openbox xdotool x11-utils imagemagick
   cups printer-driver-cups-pdf
 )
 
