@@ -217,7 +217,10 @@ void LegendView::resizeEvent(QResizeEvent* event) {
 }
 
 void LegendView::ApplyItemSize() {
-  const int width = std::max({extent_, minimumWidth_, fillWidth_ ? viewport()->width() : 0});
+  // Once the widest content is known, a filling list scrolls to it and no further: a list of
+  // short names keeps their sizes in sight instead of at the far end of the fixed extent.
+  const int content = fillWidth_ && minimumWidth_ > 0 ? minimumWidth_ : std::max(extent_, minimumWidth_);
+  const int width = std::max(content, fillWidth_ ? viewport()->width() : 0);
   auto* delegate = dynamic_cast<LegendDelegate*>(itemDelegate());
   if (delegate == nullptr) return;
   if (delegate->sizeHint({}, {}) == QSize(width, lineHeight_)) return;

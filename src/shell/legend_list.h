@@ -84,7 +84,8 @@ class LegendView : public QListView {
   // Items at least as wide as the list, so that what is drawn at their right edge (the
   // Files window's sizes) stays in sight; wider ones keep the horizontal scroll bar.
   void SetItemsFillWidth(bool fill);
-  // Items at least this wide (the widest file name with its size), whatever the extent.
+  // Items at least this wide (the widest file name with its size); on a list whose items
+  // fill its width, this replaces the extent.
   void SetMinimumItemWidth(int width);
 
   // The code of the selected item, or none (kNoMark) after the list was refilled.

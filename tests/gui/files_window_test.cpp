@@ -286,7 +286,7 @@ TEST_F(FilesWindowTest, EachNameHasItsSizeRightAlignedAtTheListsEdge) {
     // Every name has room for itself and its size; a narrow list scrolls to them.
     const int needed = FilesItemWidth(files->Controller().View(), settings.labels, files->List()->fontMetrics());
     const int itemWidth = files->List()->visualRect(files->LegendCodes()->index(0)).width();
-    EXPECT_GE(itemWidth, needed) << wider;
+    EXPECT_EQ(itemWidth, std::max(needed, viewportWidth)) << wider;  // short names: no scrolling
     EXPECT_EQ(files->List()->horizontalScrollBar()->maximum() > 0, itemWidth > viewportWidth) << wider;
   }
 }
