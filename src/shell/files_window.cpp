@@ -149,6 +149,11 @@ void FilesWindow::SetChartFont(const QFont& font, const LayoutMetrics& metrics) 
   pie_->update();
 }
 
+void FilesWindow::LabelsChanged() {
+  list_->SetMinimumItemWidth(FilesItemWidth(controller_.View(), settings_.labels, list_->fontMetrics()));
+  list_->viewport()->update();
+}
+
 void FilesWindow::ListDumpDirectory(const std::string& directory, std::shared_ptr<const DumpSource> dump,
                                     const std::string& place) {
   controller_.SetDumpDirectory(directory, std::move(dump), place);

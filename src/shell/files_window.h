@@ -51,6 +51,8 @@ class FilesWindow : public QDialog {
   void ListDumpDirectory(const std::string& directory, std::shared_ptr<const DumpSource> dump,
                          const std::string& place);
   void SetChartFont(const QFont& font, const LayoutMetrics& metrics);
+  // The labelling settings changed: the sizes beside the names take the new unit.
+  void LabelsChanged();
 
   const FilesController& Controller() const { return controller_; }
   LegendModel* LegendCodes() const { return legend_.get(); }

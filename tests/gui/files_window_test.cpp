@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -16,6 +18,7 @@
 #include "settings/profile_store.h"
 #include "settings/settings_sections.h"
 #include "shell/dialog_template.h"
+#include "shell/label_options_dialog.h"
 #include "shell/legend_list.h"
 #include "shell/main_window.h"
 #include "shell/progress_window.h"
@@ -289,6 +292,34 @@ TEST_F(FilesWindowTest, EachNameHasItsSizeRightAlignedAtTheListsEdge) {
     EXPECT_EQ(itemWidth, std::max(needed, viewportWidth)) << wider;  // short names: no scrolling
     EXPECT_EQ(files->List()->horizontalScrollBar()->maximum() > 0, itemWidth > viewportWidth) << wider;
   }
+}
+
+// A new unit for the status lines reaches the open Files window: its items make room for
+// the sizes as they are now written.
+TEST_F(FilesWindowTest, ANewSizeUnitWidensTheItemsForTheLongerSizes) {
+  settings.labels.spaceLabel = kSpaceKilobytes;
+  auto window = Open();
+  FilesWindow* files = OpenFiles(*window, "<files>");
+  ASSERT_NE(files, nullptr);
+  const auto itemWidth = [&] {
+    QApplication::processEvents();
+    return files->List()->visualRect(files->LegendCodes()->index(0)).width();
+  };
+  const int narrow = itemWidth();
+  QAction* labelling = nullptr;
+  for (QAction* popup : window->menuBar()->actions())
+    for (QAction* item : popup->menu()->actions())
+      if (item->text() == QStringLiteral("&Labelling...")) labelling = item;
+  ASSERT_NE(labelling, nullptr);
+  labelling->trigger();
+  LabelOptionsDialog* dialog = window->OptionsDialog();
+  ASSERT_NE(dialog, nullptr);
+  dialog->Button(kSpaceBytes)->click();
+  dialog->Button(kIdOk)->click();
+  ASSERT_EQ(settings.labels.spaceLabel, kSpaceBytes);
+  const int needed = FilesItemWidth(files->Controller().View(), settings.labels, files->List()->fontMetrics());
+  EXPECT_EQ(itemWidth(), std::max(needed, files->List()->viewport()->width()));
+  EXPECT_GT(itemWidth(), narrow);  // "102,400 bytes" is wider than "100.00K"
 }
 
 // The size is in the status lines' unit (allocated sizes differ by file system, so the
