@@ -48,13 +48,12 @@ void PaintFocusFrame(QPainter& painter, const QStyleOptionViewItem& option, cons
 
 int FilesItemWidth(const UsageView& view, const LabelSettings& labels, const QFontMetrics& metrics) {
   if (view.shown == nullptr || view.shown->order.empty()) return 0;
-  std::vector<const DirNode*> longest(view.shown->order.begin(), view.shown->order.end());
-  const std::size_t n = std::min(kNamesMeasured, longest.size());
-  std::partial_sort(longest.begin(), longest.begin() + static_cast<std::ptrdiff_t>(n), longest.end(),
-                    [](const DirNode* a, const DirNode* b) { return a->name.size() > b->name.size(); });
+  std::vector<const DirNode*> longest(std::min(kNamesMeasured, view.shown->order.size()));
+  std::partial_sort_copy(view.shown->order.begin(), view.shown->order.end(), longest.begin(), longest.end(),
+                         [](const DirNode* a, const DirNode* b) { return a->name.size() > b->name.size(); });
   int widestName = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::string& name = longest[i]->name;
+  for (const DirNode* entry : longest) {
+    const std::string& name = entry->name;
     widestName = std::max(widestName, metrics.horizontalAdvance(
                                           QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))));
   }
@@ -128,7 +127,6 @@ void LegendModel::Append(std::int32_t code) {
   endInsertRows();
 }
 
-
 void LegendDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   if (!index.isValid() || context_.view == nullptr || (context_.rebuilding && context_.rebuilding())) return;
   const std::int32_t code = index.data(Qt::UserRole).toInt();
@@ -175,9 +173,7 @@ QRect LegendDelegate::DrawFileSize(QPainter& painter, std::int32_t code, const Q
   return nameRect.adjusted(0, 0, -(nameRect.right() + 1 - sizeLeft + kSizeGap), 0);
 }
 
-QSize LegendDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
-  return QSize(extent_, lineHeight_);
-}
+QSize LegendDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const { return ItemSize(); }
 
 LegendView::LegendView(QWidget* parent, std::function<void(std::int32_t)> chosen)
     : QListView(parent), chosen_(std::move(chosen)) {
@@ -223,7 +219,7 @@ void LegendView::ApplyItemSize() {
   const int width = std::max(content, fillWidth_ ? viewport()->width() : 0);
   auto* delegate = dynamic_cast<LegendDelegate*>(itemDelegate());
   if (delegate == nullptr) return;
-  if (delegate->sizeHint({}, {}) == QSize(width, lineHeight_)) return;
+  if (delegate->ItemSize() == QSize(width, lineHeight_)) return;
   delegate->SetItemSize(lineHeight_, width);
   // Uniform item sizes are cached by the view: make it measure again.
   setUniformItemSizes(false);

@@ -64,6 +64,7 @@ class LegendDelegate : public QStyledItemDelegate {
     lineHeight_ = lineHeight;
     extent_ = extent;
   }
+  QSize ItemSize() const { return QSize(extent_, lineHeight_); }
 
  private:
   // Draws a file's size right-aligned in nameRect; returns the room left for the name.
