@@ -22,12 +22,13 @@ sorvane_packages=(
   clang libclang-rt-14-dev
 )
 # Installed without what they recommend: a bare X server and window manager for the tests
-# that use the window as a user does, a session bus with the accessibility bus and the
-# Python bindings a screen reader uses, the print tests' own spooler, a CUPS daemon and its
-# PDF queue (without avahi and colord, services the tests neither need nor start), and the
-# tools that make the drive accounting test's btrfs image.
+# that use the window as a user does (ImageMagick to capture and compare what it shows), a
+# session bus with the accessibility bus and the Python bindings a screen reader uses, the
+# print tests' own spooler, a CUPS daemon and its PDF queue (without avahi and colord,
+# services the tests neither need nor start), and the tools that make the drive accounting
+# test's btrfs image.
 sorvane_lean_packages=(
-  xvfb openbox xdotool x11-utils
+  xvfb openbox xdotool x11-utils imagemagick
   dbus-daemon at-spi2-core python3-pyatspi
   cups printer-driver-cups-pdf
   btrfs-progs

@@ -4,6 +4,7 @@
 #include "chart/pie_shares.h"
 #include "chart/printf_text.h"
 #include "chart/size_text.h"
+#include "chart/status_lines.h"
 
 namespace sorvane {
 
@@ -65,6 +66,13 @@ std::optional<std::string> FilesLegendItemText(std::int32_t code, const UsageVie
   const std::int32_t position = CodePosition(code);
   if (position < 0 || static_cast<std::size_t>(position) >= view.shown->order.size()) return std::nullopt;
   return view.shown->order[static_cast<std::size_t>(position)]->name;
+}
+
+std::optional<std::string> FilesLegendItemSize(std::int32_t code, const UsageView& view, const LabelSettings& labels) {
+  if (view.shown == nullptr || view.shown->entryCount == 0) return std::nullopt;
+  const std::int32_t position = CodePosition(code);
+  if (position < 0 || static_cast<std::size_t>(position) >= view.shown->order.size()) return std::nullopt;
+  return SizeInSpaceUnit(EntrySize(view, *view.shown->order[static_cast<std::size_t>(position)]), labels.spaceLabel);
 }
 
 }  // namespace sorvane

@@ -23,4 +23,8 @@ std::optional<std::string> EntryToolTip(std::int32_t position, const UsageView& 
 std::optional<std::string> FilesLegendItemText(std::int32_t code, const UsageView& view);
 inline constexpr const char* kNoFilesText = "No Files";
 
+// The size drawn beside a file's name in the Files window's list, in the status lines'
+// unit; nothing for the "No Files" item or a position the index lacks.
+std::optional<std::string> FilesLegendItemSize(std::int32_t code, const UsageView& view, const LabelSettings& labels);
+
 }  // namespace sorvane

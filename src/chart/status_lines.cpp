@@ -49,18 +49,22 @@ std::string ExcludedLine(std::uint64_t excluded) {
   return "Excluded: " + FormatThousands(excluded) + (excluded == 1 ? " entry" : " entries");
 }
 
+std::string SizeInSpaceUnit(std::uint64_t bytes, std::uint16_t spaceLabel) {
+  switch (spaceLabel) {
+    case kSpaceKilobytes:
+      return PrintfText("%-4.2fK", Kilobytes(bytes));
+    case kSpaceMegabytes:
+      if (bytes >= kBytesPerMegabyte) return PrintfText("%-2.2fM", Megabytes(bytes));
+      return PrintfText("%-4.2fK", Kilobytes(bytes));
+    default:
+      return FormatThousands(bytes) + " bytes";
+  }
+}
+
 std::string TreeSizeLine(std::uint64_t treeBytes, std::uint16_t spaceLabel) {
   // A sum that stopped at the largest count is a lower bound, and says so.
   const std::string head = IsSaturated(treeBytes) ? "Size of tree: >=" : "Size of tree: ";
-  switch (spaceLabel) {
-    case kSpaceKilobytes:
-      return head + PrintfText("%-4.2fK", Kilobytes(treeBytes));
-    case kSpaceMegabytes:
-      if (treeBytes >= kBytesPerMegabyte) return head + PrintfText("%-2.2fM", Megabytes(treeBytes));
-      return head + PrintfText("%-4.2fK", Kilobytes(treeBytes));
-    default:
-      return head + FormatThousands(treeBytes) + " bytes";
-  }
+  return head + SizeInSpaceUnit(treeBytes, spaceLabel);
 }
 
 void DrawPathLine(Canvas& canvas, int x, int y, std::string_view mountPoint,

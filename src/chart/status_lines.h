@@ -40,6 +40,10 @@ std::string PathLine(std::string_view mountPoint, std::string_view currentPath);
 // "... 11.77M (45%) free".
 std::string FreeSpaceLine(const FreeSpaceInfo& drive, std::uint16_t spaceLabel);
 
+// A size in the status lines' unit, by spaceLabel: "1,536 bytes", "1.50K", and in
+// megabytes "1.00M" from 1,048,576 bytes up, kilobytes below.
+std::string SizeInSpaceUnit(std::uint64_t bytes, std::uint16_t spaceLabel);
+
 // By spaceLabel: "Size of tree: 1,536 bytes", "Size of tree: 1.50K", and in megabytes
 // "Size of tree: 1.00M" from 1,048,576 bytes up, kilobytes below.
 std::string TreeSizeLine(std::uint64_t treeBytes, std::uint16_t spaceLabel);

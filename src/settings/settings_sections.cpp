@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdint>
 #include <string>
 
@@ -179,6 +180,22 @@ bool WriteWindowPlacement(ProfileStore& store, const WindowPlacement& placement)
                            "," + std::to_string(placement.width) + "," +
                            std::to_string(placement.height);
   return store.WriteString("Dimensions", "MainWinPos", text);
+}
+
+std::optional<WindowSize> ReadFilesWindowSize(const ProfileStore& store) {
+  const std::string text = store.GetString("Dimensions", "FilesWinSize", "", kPlacementCapacity);
+  WindowSize size{0, 0};
+  const char* const end = text.data() + text.size();
+  auto [comma, widthError] = std::from_chars(text.data(), end, size.width);
+  if (widthError != std::errc() || comma == end || *comma != ',') return std::nullopt;
+  auto [last, heightError] = std::from_chars(comma + 1, end, size.height);
+  if (heightError != std::errc() || last != end || size.width <= 0 || size.height <= 0) return std::nullopt;
+  return size;
+}
+
+bool WriteFilesWindowSize(ProfileStore& store, const WindowSize& size) {
+  return store.WriteString("Dimensions", "FilesWinSize",
+                           std::to_string(size.width) + "," + std::to_string(size.height));
 }
 
 std::vector<std::string> SplitPatternList(std::string_view value) {

@@ -4,6 +4,8 @@
 // file, section or key reads as the built-in value. The [Font] section is in
 // chart_font_section.h.
 
+#include <optional>
+
 #include "settings/profile_store.h"
 #include "settings/settings_records.h"
 
@@ -36,6 +38,19 @@ bool WritePrintSettings(ProfileStore& store, const PrintSettings& print);
 // placement, the rest keep it. The result is also copied into labels.
 WindowPlacement ReadWindowPlacement(const ProfileStore& store, LabelSettings& labels);
 bool WriteWindowPlacement(ProfileStore& store, const WindowPlacement& placement);
+
+// The Files window's inner size in pixels, saved with the main window's placement.
+struct WindowSize {
+  int width;
+  int height;
+
+  friend bool operator==(const WindowSize&, const WindowSize&) = default;
+};
+
+// FilesWinSize as "width,height"; nothing when the key is missing or does not hold two
+// positive numbers (the window then opens at its template size).
+std::optional<WindowSize> ReadFilesWindowSize(const ProfileStore& store);
+bool WriteFilesWindowSize(ProfileStore& store, const WindowSize& size);
 
 // [Scan] ApparentSize, which files from before it existed lack: then allocated sizes; and
 // RefreshOnMove, on unless the file says 0; Exclude, patterns separated by ";" ("\;" is a

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "shell/crisp_picture.h"
+
 namespace sorvane {
 namespace {
 
@@ -32,7 +34,7 @@ class AboutPanel : public QWidget {
     QPainter painter(this);
     painter.drawPixmap(0, 0, picture_);
     const int step = fontMetrics().height() + 3;
-    const int x = picture_.width() + kTextGap;
+    const int x = LogicalSize(picture_).width() + kTextGap;
     for (std::size_t i = 0; i < lines_.size(); ++i) {
       const int top = static_cast<int>(i + 1) * step;
       painter.drawText(x, top + fontMetrics().ascent(), lines_[i]);
@@ -59,7 +61,7 @@ AboutBox::AboutBox(QWidget* owner, const AboutLines& lines)
                        return c.id == kIdAboutPanel ? new AboutPanel(parent) : nullptr;
                      }),
       lines_(lines),
-      picture_(QStringLiteral(":/about.xpm")) {
+      picture_(LoadCrispPicture(QStringLiteral(":/about"), devicePixelRatioF())) {
   setModal(true);
   panel_ = Control(kIdAboutPanel);
   static_cast<AboutPanel*>(panel_)->SetContent(picture_, lines_);
@@ -72,8 +74,9 @@ void AboutBox::MakeRoomForPicture() {
   // At a small font the panel is shorter than the picture: the picture keeps its size and
   // the button moves down below it.
   QWidget* ok = Button(kIdOk);
-  const int lower = picture_.height() + BaseUnits().y / 4 - ok->y();
-  if (panel_->height() < picture_.height()) panel_->resize(panel_->width(), picture_.height());
+  const int pictureHeight = LogicalSize(picture_).height();
+  const int lower = pictureHeight + BaseUnits().y / 4 - ok->y();
+  if (panel_->height() < pictureHeight) panel_->resize(panel_->width(), pictureHeight);
   if (lower <= 0) return;
   ok->move(ok->x(), ok->y() + lower);
   setFixedHeight(height() + lower);
@@ -85,7 +88,7 @@ void AboutBox::WidenForLines() {
   // Every line counts, not only the first notice line: a wider second one would be cut.
   int widest = 0;
   for (const QString& line : lines_) widest = std::max(widest, fontMetrics().horizontalAdvance(line));
-  const int needed = widest + picture_.width() + kWidthMargin;
+  const int needed = widest + LogicalSize(picture_).width() + kWidthMargin;
   if (needed <= width()) return;
   const int grow = needed - width();
   setFixedWidth(needed);

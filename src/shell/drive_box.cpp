@@ -9,6 +9,8 @@
 #include <QStylePainter>
 #include <QWheelEvent>
 
+#include "shell/crisp_picture.h"
+
 namespace sorvane {
 namespace {
 
@@ -22,7 +24,7 @@ void DrawDriveItem(QPainter& painter, const QRect& rect, const QPixmap& picture,
   painter.fillRect(rect, background);
   painter.setClipRect(rect);
   painter.setPen(foreground);
-  const int textLeft = rect.left() + (picture.isNull() ? 16 : picture.width()) + 4;
+  const int textLeft = rect.left() + (picture.isNull() ? 16 : LogicalSize(picture).width()) + 4;
   painter.drawText(QRect(textLeft, rect.top(), rect.right() - textLeft + 1, rect.height()),
                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
   if (!picture.isNull()) painter.drawPixmap(rect.left(), rect.top(), picture);

@@ -2,20 +2,23 @@
 
 #include <QBitmap>
 
+#include "shell/crisp_picture.h"
+
 // The resources sit in a static library: the linker keeps them only when named.
 static void InitResources() { Q_INIT_RESOURCE(sorvane); }
 
 namespace sorvane {
 
-DrivePictures::DrivePictures() {
+DrivePictures::DrivePictures(qreal devicePixelRatio) {
   InitResources();
   const std::pair<int, const char*> files[] = {
-      {kDriveRemovable, ":/drive_removable.xpm"}, {kDriveFixed, ":/drive_fixed.xpm"},
-      {kDriveRemote, ":/drive_remote.xpm"},       {kDriveCdRom, ":/drive_cdrom.xpm"},
-      {kDriveRamDisk, ":/drive_ramdisk.xpm"}};
+      {kDriveRemovable, ":/drive_removable"}, {kDriveFixed, ":/drive_fixed"}, {kDriveRemote, ":/drive_remote"},
+      {kDriveCdRom, ":/drive_cdrom"},         {kDriveRamDisk, ":/drive_ramdisk"}};
   for (const auto& [kind, file] : files) {
-    QPixmap picture(file);
-    if (!picture.isNull()) picture.setMask(picture.createMaskFromColor(QColor(0, 0, 255), Qt::MaskInColor));
+    QPixmap picture = LoadCrispPicture(QString::fromLatin1(file), devicePixelRatio);
+    // The bitmaps paint their background pure blue; the SVGs leave it out.
+    if (!picture.isNull() && !picture.hasAlpha())
+      picture.setMask(picture.createMaskFromColor(QColor(0, 0, 255), Qt::MaskInColor));
     pictures_[kind] = picture;
   }
 }
@@ -25,7 +28,7 @@ const QPixmap& DrivePictures::For(int kind) const {
 }
 
 int DriveItemHeight(const DrivePictures& pictures, int lineHeight) {
-  return std::max(pictures.For(kDriveRemovable).height(), lineHeight);
+  return std::max(LogicalSize(pictures.For(kDriveRemovable)).height(), lineHeight);
 }
 
 }  // namespace sorvane

@@ -2,6 +2,7 @@
 // The five 16 x 16 drive pictures, one per drive kind, with their pure-blue background
 // made transparent so the item's background (the highlight on the selected item) shows.
 
+#include <QGuiApplication>
 #include <QPixmap>
 #include <array>
 
@@ -11,7 +12,9 @@ namespace sorvane {
 
 class DrivePictures {
  public:
-  DrivePictures();
+  // At the given device pixel ratio (the application's, by default): above 1 the pictures
+  // carry that many device pixels per logical pixel, and still cover 16 x 16 logical ones.
+  explicit DrivePictures(qreal devicePixelRatio = qApp->devicePixelRatio());
   // An empty pixmap for a kind without a picture.
   const QPixmap& For(int kind) const;
 

@@ -7,11 +7,13 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <algorithm>
 
 #include "chart/qpainter_canvas_qt.h"
 #include "shell/dialog_template.h"
 #include "shell/job_runner.h"
 #include "shell/legend_list.h"
+#include "shell/path_elision.h"
 #include "shell/progress_window.h"
 #include "usage/control/current_path.h"
 
@@ -104,12 +106,13 @@ FilesWindow::FilesWindow(const FilesWindowSetup& setup, QWidget* owner)
   connect(ok_, &QPushButton::clicked, this, &QWidget::close);
   setTabOrder(list_, ok_);
 
+  list_->SetItemsFillWidth(true);  // each file's size sits at the list's right edge
   SetChartFont(setup.chartFont, setup.metrics);
+  const QRect r = ToPixels(kWindowRect, BaseUnitsOf(font()));
+  setMinimumSize(r.size());
+  resize(setup.size.expandedTo(r.size()));
   PlaceControls();
-  if (owner != nullptr) {
-    const QRect r = ToPixels(kWindowRect, BaseUnitsOf(font()));
-    move(owner->mapToGlobal(QPoint(r.x(), r.y())));
-  }
+  if (owner != nullptr) move(owner->mapToGlobal(QPoint(r.x(), r.y())));
 }
 
 FilesWindow::~FilesWindow() {
@@ -120,20 +123,42 @@ FilesWindow::~FilesWindow() {
 
 void FilesWindow::PlaceControls() {
   const DialogBaseUnits units = BaseUnitsOf(font());
-  const QRect window = ToPixels(kWindowRect, units);
-  setFixedSize(window.width(), window.height());
-  list_->setGeometry(ToPixels(kListRect, units));
+  const QSize base = ToPixels(kWindowRect, units).size();
+  const int wider = std::max(0, width() - base.width());
+  const int taller = std::max(0, height() - base.height());
+  // Half the extra width to the list, for long names and their sizes, half to the pie; the
+  // extra height to both. Ok stays under the list.
+  const int listWider = wider / 2;
+  list_->setGeometry(ToPixels(kListRect, units).adjusted(0, 0, listWider, taller));
   filesIn_->setGeometry(ToPixels(kFilesInRect, units));
-  directory_->setGeometry(ToPixels(kDirectoryRect, units));
-  pie_->setGeometry(ToPixels(kPieRect, units));
-  ok_->setGeometry(ToPixels(kOkRect, units));
+  directory_->setGeometry(ToPixels(kDirectoryRect, units).adjusted(0, 0, wider, 0));
+  pie_->setGeometry(ToPixels(kPieRect, units).translated(listWider, 0).adjusted(0, 0, wider - listWider, taller));
+  ok_->setGeometry(ToPixels(kOkRect, units).translated(0, taller));
+  ShowDirectoryText();
+}
+
+void FilesWindow::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  PlaceControls();
+  if (resized) resized(size());
+}
+
+void FilesWindow::ShowDirectoryText() {
+  directory_->setText(ElideMiddle(directoryPath_, directory_->fontMetrics(), directory_->width()));
+  directory_->setToolTip(directoryPath_);
 }
 
 void FilesWindow::SetChartFont(const QFont& font, const LayoutMetrics& metrics) {
   list_->setFont(font);
   list_->SetItemSize(metrics.lineHeight, LegendExtent(metrics));
+  list_->SetMinimumItemWidth(FilesItemWidth(controller_.View(), settings_.labels, list_->fontMetrics()));
   pie_->SetChartFont(font);
   pie_->update();
+}
+
+void FilesWindow::LabelsChanged() {
+  list_->SetMinimumItemWidth(FilesItemWidth(controller_.View(), settings_.labels, list_->fontMetrics()));
+  list_->viewport()->update();
 }
 
 void FilesWindow::ListDumpDirectory(const std::string& directory, std::shared_ptr<const DumpSource> dump,
@@ -153,7 +178,8 @@ void FilesWindow::ListDirectory(const std::string& drive, const std::string& pla
 }
 
 void FilesWindow::ShowListing(const std::string& directory) {
-  directory_->setText(QString::fromUtf8(directory.data(), static_cast<qsizetype>(directory.size())));
+  directoryPath_ = QString::fromUtf8(directory.data(), static_cast<qsizetype>(directory.size()));
+  ShowDirectoryText();
   if (runner_->Running()) {
     // The listing in progress is dropped when it arrives; the new one starts then.
     control_.Cancel();
@@ -208,6 +234,8 @@ void FilesWindow::ShowFiles() {
   } else {
     pie_->RequestLegendFill();
   }
+  if (controller_.View().shown != nullptr)
+    list_->SetMinimumItemWidth(FilesItemWidth(controller_.View(), settings_.labels, list_->fontMetrics()));
   pie_->update();
 }
 

@@ -6,6 +6,7 @@
 
 #include <QDialog>
 #include <QFont>
+#include <QSize>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -38,6 +39,7 @@ struct FilesWindowSetup {
   AllocFailureReporter* allocFailure = nullptr;  // told when a listing runs out of memory
   // A file went to the trash from the window: the main display shrinks with it.
   std::function<void(const TrashedFile&)> fileTrashed;
+  QSize size;  // the size to open at; the template's (also the smallest) when empty or smaller
 };
 
 class FilesPieArea;
@@ -54,6 +56,8 @@ class FilesWindow : public QDialog {
   void ListDumpDirectory(const std::string& directory, std::shared_ptr<const DumpSource> dump,
                          const std::string& place);
   void SetChartFont(const QFont& font, const LayoutMetrics& metrics);
+  // The labelling settings changed: the sizes beside the names take the new unit.
+  void LabelsChanged();
 
   const FilesController& Controller() const { return controller_; }
   LegendModel* LegendCodes() const { return legend_.get(); }
@@ -64,6 +68,11 @@ class FilesWindow : public QDialog {
   ProgressWindow* Progress() const { return progress_.get(); }
   // Listings adopted since the window was made.
   int ScansDone() const { return scansDone_; }
+  // The directory listed, whole; its line shows it elided in the middle to fit.
+  const QString& DirectoryPath() const { return directoryPath_; }
+
+  // Told the window's new size whenever the user or the program resizes it.
+  std::function<void(QSize)> resized;
 
   // The file at position of the listing's order, as the entry actions see it, or nothing.
   // Reads what its path names on disk now.
@@ -76,12 +85,15 @@ class FilesWindow : public QDialog {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   // Shows directory as the listed one and starts its listing.
   void ShowListing(const std::string& directory);
   void StartPendingScan();
   void ScanFinished(std::unique_ptr<FilesJob> job);
+  // The template's places, with what the window has beyond the template's size given to
+  // the list and the pie.
   void PlaceControls();
   void AddShortcuts();
   // Fills the list from the listing: its files, or "No Files".
@@ -99,6 +111,7 @@ class FilesWindow : public QDialog {
    private:
     FilesWindow& window_;
   };
+  void ShowDirectoryText();
 
   const Settings& settings_;
   unsigned scanThreads_;
@@ -118,6 +131,7 @@ class FilesWindow : public QDialog {
   LegendView* list_ = nullptr;
   FilesPieArea* pie_ = nullptr;
   QPushButton* ok_ = nullptr;
+  QString directoryPath_;
   int scansDone_ = 0;
   bool scanQueued_ = false;
 };

@@ -1,5 +1,6 @@
 #include "shell/help_window.h"
 
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QShortcut>
 #include <QTextBrowser>
@@ -20,6 +21,14 @@ HelpWindow::HelpWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
   new QShortcut(QKeySequence::Close, this, this, [this] { close(); });
   const int em = fontMetrics().averageCharWidth();
   resize(em * 80, fontMetrics().height() * 36);
+}
+
+void HelpWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 }  // namespace sorvane

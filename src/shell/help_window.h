@@ -16,6 +16,10 @@ class HelpWindow : public QWidget {
 
   QTextBrowser* Browser() const { return browser_; }
 
+ protected:
+  // Esc closes the window, as it closes the dialogs; the page ignores the key and passes it up.
+  void keyPressEvent(QKeyEvent* event) override;
+
  private:
   QTextBrowser* browser_;
 };

@@ -4,10 +4,64 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <algorithm>
 
 #include "chart/palette.h"
 
 namespace sorvane {
+
+namespace {
+
+// The name of a file item starts right of its swatch; its size ends this far from the
+// item's right edge, at least this far from the name.
+constexpr int kTextLeft = 22;
+constexpr int kSizeRightPad = 3;
+constexpr int kSizeGap = 8;
+// Names measured for the width of the Files window's items: the longest in bytes, since
+// measuring every name of a folder of 100,000 files would hold up the window.
+constexpr std::size_t kNamesMeasured = 64;
+
+QPalette::ColorGroup GroupOf(const QStyleOptionViewItem& option) {
+  if (!(option.state & QStyle::State_Enabled)) return QPalette::Disabled;
+  return option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+}
+
+// Fills a selected item's rectangle with the highlight; returns the colour for its text.
+QColor PaintSelection(QPainter& painter, const QStyleOptionViewItem& option) {
+  const QPalette::ColorGroup group = GroupOf(option);
+  if (!(option.state & QStyle::State_Selected)) return option.palette.color(group, QPalette::Text);
+  painter.fillRect(option.rect, option.palette.color(group, QPalette::Highlight));
+  return option.palette.color(group, QPalette::HighlightedText);
+}
+
+// A dotted frame just inside the item: drawn by hand, since some styles draw their focus
+// rectangle only after a keyboard focus change, and a click gives the legend focus too.
+void PaintFocusFrame(QPainter& painter, const QStyleOptionViewItem& option, const QColor& colour) {
+  QPen pen(colour, 1, Qt::DotLine);
+  pen.setCosmetic(true);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(option.rect.adjusted(0, 0, -1, -1));
+}
+
+}  // namespace
+
+int FilesItemWidth(const UsageView& view, const LabelSettings& labels, const QFontMetrics& metrics) {
+  if (view.shown == nullptr || view.shown->order.empty()) return 0;
+  std::vector<const DirNode*> longest(std::min(kNamesMeasured, view.shown->order.size()));
+  std::partial_sort_copy(view.shown->order.begin(), view.shown->order.end(), longest.begin(), longest.end(),
+                         [](const DirNode* a, const DirNode* b) { return a->name.size() > b->name.size(); });
+  int widestName = 0;
+  for (const DirNode* entry : longest) {
+    const std::string& name = entry->name;
+    widestName = std::max(widestName, metrics.horizontalAdvance(
+                                          QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()))));
+  }
+  // Largest first: the first file's size has the most digits.
+  const std::optional<std::string> size = FilesLegendItemSize(0, view, labels);
+  const int sizeWidth = size ? metrics.horizontalAdvance(QString::fromStdString(*size)) : 0;
+  return kTextLeft + widestName + kSizeGap + sizeWidth + kSizeRightPad;
+}
 
 int LegendModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(codes_.size());
@@ -81,11 +135,14 @@ void LegendDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
   if (!text) return;
   const bool swatch = context_.files ? context_.view->shown->entryCount != 0
                                      : code != kRootItemCode && code != kParentItemCode;
-  // No highlight and no focus frame: the legend only names the slices.
   const QRect r = option.rect;
   painter->save();
   painter->setClipRect(r);
-  painter->setPen(option.palette.color(QPalette::Text));
+  // What Enter, Delete and the menu keys act on shows, navigation items and entries
+  // without a slice included: the platform's highlight behind the item, its text in the
+  // highlighted-text colour.
+  const QColor textColour = PaintSelection(*painter, option);
+  painter->setPen(textColour);
   int textLeft = r.left();
   if (swatch) {
     const Rgb c = code >= 0 ? PaletteColour(static_cast<std::size_t>(code)) : kWhite;
@@ -94,18 +151,29 @@ void LegendDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     // Outline and fill cover columns left to left + 19 and rows top + 1 to the item's
     // last row; a pen outline adds one pixel to the rectangle's width and height.
     painter->drawRect(QRect(r.left(), r.top() + 1, 19, r.bottom() - r.top() - 1));
-    painter->setPen(option.palette.color(QPalette::Text));
-    textLeft = r.left() + 22;
+    painter->setPen(textColour);
+    textLeft = r.left() + kTextLeft;
   }
-  painter->drawText(QRect(textLeft, r.top(), r.right() - textLeft + 1, r.height()),
-                    Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
+  QRect nameRect(textLeft, r.top(), r.right() - textLeft + 1, r.height());
+  if (context_.files) nameRect = DrawFileSize(*painter, code, nameRect);
+  painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                     QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())));
+  if (option.state & QStyle::State_HasFocus) PaintFocusFrame(*painter, option, textColour);
   painter->restore();
 }
 
-QSize LegendDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
-  return QSize(extent_, lineHeight_);
+QRect LegendDelegate::DrawFileSize(QPainter& painter, std::int32_t code, const QRect& nameRect) const {
+  const std::optional<std::string> size = FilesLegendItemSize(code, *context_.view, *context_.labels);
+  if (!size) return nameRect;
+  const QString text = QString::fromStdString(*size);
+  const QRect sizeRect = nameRect.adjusted(0, 0, -kSizeRightPad, 0);
+  painter.drawText(sizeRect, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, text);
+  // The name is cut before the size rather than run under it.
+  const int sizeLeft = sizeRect.right() + 1 - painter.fontMetrics().horizontalAdvance(text);
+  return nameRect.adjusted(0, 0, -(nameRect.right() + 1 - sizeLeft + kSizeGap), 0);
 }
+
+QSize LegendDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const { return ItemSize(); }
 
 LegendView::LegendView(QWidget* parent, std::function<void(std::int32_t)> chosen)
     : QListView(parent), chosen_(std::move(chosen)) {
@@ -117,7 +185,42 @@ LegendView::LegendView(QWidget* parent, std::function<void(std::int32_t)> chosen
 }
 
 void LegendView::SetItemSize(int lineHeight, int extent) {
-  if (auto* delegate = dynamic_cast<LegendDelegate*>(itemDelegate())) delegate->SetItemSize(lineHeight, extent);
+  lineHeight_ = lineHeight;
+  extent_ = extent;
+  ApplyItemSize();
+}
+
+void LegendView::SetItemsFillWidth(bool fill) {
+  fillWidth_ = fill;
+  ApplyItemSize();
+}
+
+void LegendView::SetMinimumItemWidth(int width) {
+  minimumWidth_ = width;
+  ApplyItemSize();
+}
+
+void LegendView::resizeEvent(QResizeEvent* event) {
+  QListView::resizeEvent(event);
+  // Laid out again after the resize, not inside it: the new item width can show or hide a
+  // scroll bar, which resizes the viewport once more.
+  if (!fillWidth_ || fitQueued_) return;
+  fitQueued_ = true;
+  QMetaObject::invokeMethod(this, [this] {
+    fitQueued_ = false;
+    ApplyItemSize();
+  }, Qt::QueuedConnection);
+}
+
+void LegendView::ApplyItemSize() {
+  // Once the widest content is known, a filling list scrolls to it and no further: a list of
+  // short names keeps their sizes in sight instead of at the far end of the fixed extent.
+  const int content = fillWidth_ && minimumWidth_ > 0 ? minimumWidth_ : std::max(extent_, minimumWidth_);
+  const int width = std::max(content, fillWidth_ ? viewport()->width() : 0);
+  auto* delegate = dynamic_cast<LegendDelegate*>(itemDelegate());
+  if (delegate == nullptr) return;
+  if (delegate->ItemSize() == QSize(width, lineHeight_)) return;
+  delegate->SetItemSize(lineHeight_, width);
   // Uniform item sizes are cached by the view: make it measure again.
   setUniformItemSizes(false);
   setUniformItemSizes(true);

@@ -64,8 +64,12 @@ class LegendDelegate : public QStyledItemDelegate {
     lineHeight_ = lineHeight;
     extent_ = extent;
   }
+  QSize ItemSize() const { return QSize(extent_, lineHeight_); }
 
  private:
+  // Draws a file's size right-aligned in nameRect; returns the room left for the name.
+  QRect DrawFileSize(QPainter& painter, std::int32_t code, const QRect& nameRect) const;
+
   LegendContext context_;
   int lineHeight_ = 16;
   int extent_ = 100;
@@ -78,6 +82,12 @@ class LegendView : public QListView {
  public:
   LegendView(QWidget* parent, std::function<void(std::int32_t)> chosen = {});
   void SetItemSize(int lineHeight, int extent);
+  // Items at least as wide as the list, so that what is drawn at their right edge (the
+  // Files window's sizes) stays in sight; wider ones keep the horizontal scroll bar.
+  void SetItemsFillWidth(bool fill);
+  // Items at least this wide (the widest file name with its size); on a list whose items
+  // fill its width, this replaces the extent.
+  void SetMinimumItemWidth(int width);
 
   // The code of the selected item, or none (kNoMark) after the list was refilled.
   std::function<void(std::int32_t)> marked;
@@ -91,13 +101,24 @@ class LegendView : public QListView {
   void keyPressEvent(QKeyEvent* event) override;
   void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   void Choose(const QModelIndex& index);
+  void ApplyItemSize();
 
   std::function<void(std::int32_t)> chosen_;
   SecondClickFilter clicks_;
+  int lineHeight_ = 16;
+  int extent_ = 100;
+  int minimumWidth_ = 0;
+  bool fillWidth_ = false;
+  bool fitQueued_ = false;
 };
+
+// The width a Files window item needs to show the longest names of the view whole, with
+// their sizes beside them, in metrics' font.
+int FilesItemWidth(const UsageView& view, const LabelSettings& labels, const QFontMetrics& metrics);
 
 // No item is selected (navigation codes are negative, so this must lie outside them).
 inline constexpr std::int32_t kNoMark = INT32_MIN;

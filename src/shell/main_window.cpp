@@ -45,6 +45,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, Settings& settings)
       legend_(std::make_unique<LegendModel>()) {
   messagesToStderr_ = setup.messagesToStderr;
   StartUpSettingsAndFont(store_, settings_, chartFont_);
+  if (const std::optional<WindowSize> size = ReadFilesWindowSize(store_)) filesSize_ = QSize(size->width, size->height);
   if (setup.apparentSize) settings_.apparentSize = *setup.apparentSize;
   metrics_ = ToLayoutMetrics(MeasureChartFont(*chartFont_, this));
   controller_.SetScanThreads(setup.scanThreads);
@@ -181,6 +182,7 @@ void MainWindow::SettleOuterGeometry() {
 void MainWindow::SaveWindowPosition() {
   const QRect outer = frameGeometry();
   WriteWindowPlacement(store_, WindowPlacement{outer.x(), outer.y(), outer.width(), outer.height()});
+  if (!filesSize_.isEmpty()) WriteFilesWindowSize(store_, WindowSize{filesSize_.width(), filesSize_.height()});
 }
 
 void MainWindow::DriveChosen(int index) {
@@ -266,7 +268,9 @@ void MainWindow::OpenFilesWindow() {
     setup.scanThreads = scanThreads_;
     setup.allocFailure = this;
     setup.fileTrashed = [this](const TrashedFile& file) { controller_.FileTrashed(file); };
+    setup.size = filesSize_;
     filesWindow_ = new FilesWindow(setup, this);
+    filesWindow_->resized = [this](QSize size) { filesSize_ = size; };
     filesWindow_->show();
   } else {
     filesWindow_->raise();

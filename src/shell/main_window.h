@@ -134,6 +134,9 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   LegendView* legendView_ = nullptr;
   std::unique_ptr<ProgressWindow> progress_;
   QPointer<FilesWindow> filesWindow_;  // at most one; it deletes itself when closed
+  // The Files window's size as the user left it (or as saved), kept while it is closed so
+  // it reopens so and Save Windows Position saves it; empty until known.
+  QSize filesSize_;
   unsigned scanThreads_ = 0;
   QPointer<LabelOptionsDialog> optionsDialog_;
   QPointer<PrintOptionsDialog> printOptionsDialog_;

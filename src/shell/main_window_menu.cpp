@@ -6,6 +6,7 @@
 #include "shell/about_box.h"
 #include "shell/chart_area.h"
 #include "shell/drive_account_window.h"
+#include "shell/files_window.h"
 #include "shell/help_window.h"
 #include "shell/label_options_dialog.h"
 #include "shell/main_window.h"
@@ -98,6 +99,7 @@ void MainWindow::LabelsApplied(const LabelSettings& before) {
   // until something else covers it. Names in lower case and the free-space slice are
   // made by the scan, so those two need a rebuild.
   UpdateTitle();
+  if (filesWindow_) filesWindow_->LabelsChanged();
   const std::uint16_t scanFlags = kLowerCase | kFreeSpaceSlice;
   if ((before.flags & scanFlags) != (settings_.labels.flags & scanFlags)) {
     controller_.RequestRefresh();

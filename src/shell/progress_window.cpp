@@ -52,6 +52,7 @@ ProgressWindow::ProgressWindow(const ScanControl& control, QWidget* owner, Progr
     auto* heading = new QLabel(QStringLiteral("Reading Directory:"), this);
     heading->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     place(heading, 64, 6, 67, 8);
+    heading_ = heading;
     path_ = new QLabel(QStringLiteral(" "), this);
     path_->setTextFormat(Qt::PlainText);  // a directory may well be called "<b>x</b>"
     path_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -65,6 +66,7 @@ ProgressWindow::ProgressWindow(const ScanControl& control, QWidget* owner, Progr
     unreadable_->hide();
     auto* stopButton = new QPushButton(QStringLiteral("Stop"), this);
     place(stopButton, 73, 47, 50, 14);
+    stopButton_ = stopButton;
     connect(stopButton, &QPushButton::clicked, this, [this] {
       if (stop) stop();
     });
@@ -114,6 +116,16 @@ QString ProgressWindow::UnreadableText() const {
   return unreadable_ != nullptr && unreadable_->isVisible() ? unreadable_->text() : QString();
 }
 
+void ProgressWindow::WidenForCounts() {
+  // The counts of a large disk outgrow the line: the window widens, never narrows, so no
+  // number is cut. The lines widen with it; the heading and Stop stay centred.
+  const int grow = counts_->fontMetrics().horizontalAdvance(counts_->text()) - counts_->width();
+  if (grow <= 0) return;
+  setFixedWidth(width() + grow);
+  for (QLabel* line : {path_, counts_, unreadable_}) line->resize(line->width() + grow, line->height());
+  for (QWidget* centred : {heading_, stopButton_}) centred->move(centred->x() + grow / 2, centred->y());
+}
+
 void ProgressWindow::Poll() {
   PlaceOverOwner();
   if (status_ != nullptr) {
@@ -131,6 +143,7 @@ void ProgressWindow::Poll() {
                          .arg(QString::fromStdString(FormatThousands(control_.DirsEntered())),
                               QString::fromStdString(FormatThousands(control_.FilesCounted())),
                               QString::fromStdString(bytes)));
+    WidenForCounts();
   }
   if (const std::uint64_t n = control_.UnreadableDirs(); n > 0) {
     unreadable_->setText(n == 1 ? QStringLiteral("1 directory could not be read")

@@ -38,12 +38,15 @@ class ProgressWindow : public QDialog {
  private:
   void Poll();
   void PlaceOverOwner();
+  void WidenForCounts();
 
   const ScanControl& control_;
   QLabel* path_ = nullptr;
   QLabel* unreadable_ = nullptr;
   QLabel* status_ = nullptr;
   QLabel* counts_ = nullptr;
+  QWidget* heading_ = nullptr;
+  QWidget* stopButton_ = nullptr;
   QTimer timer_;
   QPoint offset_;        // from the owner's client area
   bool placed_ = false;  // over an owner that was on the screen

@@ -102,6 +102,21 @@ TEST(AboutBox, OkAndEnterCloseItEscDoesNot) {
   }
 }
 
+// Esc reaches the window from the page, which has the focus, and closes it; Shift+Esc and a
+// page key (Page Down) leave it open.
+TEST(HelpWindow, EscClosesItFromThePage) {
+  HelpWindow help(nullptr);
+  help.setAttribute(Qt::WA_DeleteOnClose, false);  // on the stack here
+  help.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&help));
+  help.Browser()->setFocus();
+  QTest::keyClick(help.Browser(), Qt::Key_PageDown);
+  QTest::keyClick(help.Browser(), Qt::Key_Escape, Qt::ShiftModifier);
+  EXPECT_TRUE(help.isVisible());
+  QTest::keyClick(help.Browser(), Qt::Key_Escape);
+  EXPECT_FALSE(help.isVisible());
+}
+
 // The help page explains every option by the words the dialogs show.
 TEST(HelpPage, NamesEveryOptionOfTheDialogs) {
   HelpWindow help(nullptr);

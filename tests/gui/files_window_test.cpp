@@ -8,14 +8,21 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
 
 #include "chart/legend_sink.h"
+#include "chart/legend_text.h"
+#include "settings/ini_files.h"
 #include "settings/profile_store.h"
+#include "settings/settings_sections.h"
+#include "shell/dialog_template.h"
+#include "shell/label_options_dialog.h"
 #include "shell/legend_list.h"
 #include "shell/main_window.h"
 #include "shell/progress_window.h"
@@ -346,6 +353,191 @@ TEST_F(FilesWindowTest, AFileIsNotTrashedWhenTheListingOrTheFileChangedWhileAske
     EXPECT_EQ(window->Controller().View().root->treeBytes, rootBefore);
   }
   qputenv("XDG_DATA_HOME", dataHome);
+
+// The template's size is the first and the smallest; a larger window gives its extra room
+// to the list and the pie, and Ok stays under the list.
+TEST_F(FilesWindowTest, OpensAtTheTemplateSizeAndGrowsTheListAndThePie) {
+  auto window = Open();
+  FilesWindow* files = OpenFiles(*window, "<files>");
+  ASSERT_NE(files, nullptr);
+  const DialogBaseUnits units = BaseUnitsOf(files->font());
+  const QSize templateSize = DialogUnitsToPixels(units, 18, 18, 225, 135).size();
+  EXPECT_EQ(files->size(), templateSize);
+  EXPECT_EQ(files->minimumSize(), templateSize);
+  EXPECT_NE(files->maximumSize(), templateSize);  // not fixed
+  EXPECT_EQ(files->List()->geometry(), DialogUnitsToPixels(units, 2, 14, 70, 80));
+  EXPECT_EQ(files->PieArea()->geometry(), DialogUnitsToPixels(units, 73, 14, 150, 120));
+  const QRect list = files->List()->geometry(), pie = files->PieArea()->geometry();
+  const QRect ok = files->OkButton()->geometry(), line = files->DirectoryLine()->geometry();
+
+  files->resize(templateSize + QSize(300, 200));
+  QApplication::processEvents();
+  EXPECT_EQ(files->List()->width(), list.width() + 150);
+  EXPECT_EQ(files->List()->height(), list.height() + 200);
+  EXPECT_EQ(files->PieArea()->geometry(), QRect(pie.x() + 150, pie.y(), pie.width() + 150, pie.height() + 200));
+  EXPECT_EQ(files->OkButton()->geometry(), ok.translated(0, 200));
+  EXPECT_EQ(files->DirectoryLine()->width(), line.width() + 300);
+  EXPECT_GT(files->PieArea()->Geometry().radius, 0);
+  EXPECT_LE(files->PieArea()->geometry().right(), files->width());
+
+  files->resize(templateSize - QSize(50, 50));  // never below the template
+  QApplication::processEvents();
+  EXPECT_EQ(files->size(), templateSize);
+  EXPECT_EQ(files->List()->geometry(), list);
+}
+
+// Beside each name its size, right-aligned at the list's right edge however wide the list
+// is; the item's name text is the file's name alone.
+TEST_F(FilesWindowTest, EachNameHasItsSizeRightAlignedAtTheListsEdge) {
+  auto window = Open();
+  FilesWindow* files = OpenFiles(*window, "<files>");
+  ASSERT_NE(files, nullptr);
+  EXPECT_EQ(files->LegendCodes()->data(files->LegendCodes()->index(0), Qt::DisplayRole).toString(),
+            QStringLiteral("top.bin"));
+  // The rightmost dark pixel of the first item: the last digit or unit of its size.
+  const auto rightmostInk = [&] {
+    QApplication::processEvents();
+    QWidget* viewport = files->List()->viewport();
+    const QImage image = viewport->grab().toImage();
+    const QRect item = files->List()->visualRect(files->LegendCodes()->index(0));
+    int right = -1;
+    for (int y = item.top(); y <= item.bottom(); ++y)
+      for (int x = 0; x < image.width(); ++x)
+        if (qGray(image.pixel(x, y)) < 128) right = std::max(right, x);
+    return std::pair(right, viewport->width());
+  };
+  for (int wider : {0, 250}) {
+    files->resize(files->minimumSize() + QSize(wider, 100));
+    QApplication::processEvents();  // the items follow the list's new width
+    const auto [right, viewportWidth] = rightmostInk();
+    EXPECT_GE(right, viewportWidth - 10) << wider;
+    // Every name has room for itself and its size; a narrow list scrolls to them.
+    const int needed = FilesItemWidth(files->Controller().View(), settings.labels, files->List()->fontMetrics());
+    const int itemWidth = files->List()->visualRect(files->LegendCodes()->index(0)).width();
+    EXPECT_EQ(itemWidth, std::max(needed, viewportWidth)) << wider;  // short names: no scrolling
+    EXPECT_EQ(files->List()->horizontalScrollBar()->maximum() > 0, itemWidth > viewportWidth) << wider;
+  }
+}
+
+// A new unit for the status lines reaches the open Files window: its items make room for
+// the sizes as they are now written.
+TEST_F(FilesWindowTest, ANewSizeUnitWidensTheItemsForTheLongerSizes) {
+  settings.labels.spaceLabel = kSpaceKilobytes;
+  auto window = Open();
+  FilesWindow* files = OpenFiles(*window, "<files>");
+  ASSERT_NE(files, nullptr);
+  const auto itemWidth = [&] {
+    QApplication::processEvents();
+    return files->List()->visualRect(files->LegendCodes()->index(0)).width();
+  };
+  const int narrow = itemWidth();
+  QAction* labelling = nullptr;
+  for (QAction* popup : window->menuBar()->actions())
+    for (QAction* item : popup->menu()->actions())
+      if (item->text() == QStringLiteral("&Labelling...")) labelling = item;
+  ASSERT_NE(labelling, nullptr);
+  labelling->trigger();
+  LabelOptionsDialog* dialog = window->OptionsDialog();
+  ASSERT_NE(dialog, nullptr);
+  dialog->Button(kSpaceBytes)->click();
+  dialog->Button(kIdOk)->click();
+  ASSERT_EQ(settings.labels.spaceLabel, kSpaceBytes);
+  const int needed = FilesItemWidth(files->Controller().View(), settings.labels, files->List()->fontMetrics());
+  EXPECT_EQ(itemWidth(), std::max(needed, files->List()->viewport()->width()));
+  EXPECT_GT(itemWidth(), narrow);  // "102,400 bytes" is wider than "100.00K"
+}
+
+// The size is in the status lines' unit (allocated sizes differ by file system, so the
+// figures come from a view built here).
+TEST(FilesLegendItemSize, InTheStatusLinesUnit) {
+  UsageView view;
+  view.root = view.shown = AllocNode();
+  DirNode* big = AllocNode();
+  big->name = "big.iso";
+  big->treeBytes = 3 * 1048576 + 524288;
+  DirNode* small = AllocNode();
+  small->name = "a.txt";
+  small->treeBytes = 1536;
+  AppendChild(*view.root, *big);
+  AppendChild(*view.root, *small);
+  view.root->entryCount = 2;
+  view.root->order = {big, small};
+  struct Case {
+    std::uint16_t unit;
+    std::int32_t code;
+    std::optional<std::string> text;
+  } cases[] = {
+      {kSpaceBytes, 0, "3,670,016 bytes"}, {kSpaceBytes, 1, "1,536 bytes"},
+      {kSpaceKilobytes, 0, "3584.00K"},    {kSpaceKilobytes, UndrawnCode(1), "1.50K"},
+      {kSpaceMegabytes, 0, "3.50M"},       {kSpaceMegabytes, 1, "1.50K"},  // below 1M: kilobytes
+      {kSpaceBytes, 2, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    LabelSettings labels = kDefaultLabelSettings;
+    labels.spaceLabel = c.unit;
+    EXPECT_EQ(FilesLegendItemSize(c.code, view, labels), c.text) << c.unit << " " << c.code;
+  }
+  view.root->entryCount = 0;  // the "No Files" item has no size
+  EXPECT_EQ(FilesLegendItemSize(0, view, kDefaultLabelSettings), std::nullopt);
+}
+
+// A path too long for its line shows its head and tail with "…" between, the whole of it
+// in the tool tip; a wider window shows more of it.
+TEST_F(FilesWindowTest, TheFilesInPathIsElidedInTheMiddleWithTheWholePathAsToolTip) {
+  const std::string deep = "a-rather-long-folder-name-to-fill-the-line/and-another-one-below-it/last";
+  tree.WriteFile("drive/" + deep + "/f.bin", 1024);
+  auto window = Open("/" + deep + "/");
+  FilesWindow* files = OpenFiles(*window, "<files>");
+  ASSERT_NE(files, nullptr);
+  const QString whole = QString::fromStdString(tree.Abs("drive") + "/" + deep + "/");
+  EXPECT_EQ(files->DirectoryPath(), whole);
+  EXPECT_EQ(files->DirectoryLine()->toolTip(), whole);
+  const QString shown = files->DirectoryLine()->text();
+  ASSERT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+  EXPECT_TRUE(whole.startsWith(shown.section(QChar(0x2026), 0, 0)));
+  EXPECT_TRUE(whole.endsWith(shown.section(QChar(0x2026), 1)));
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("/last/")));
+  EXPECT_LE(files->DirectoryLine()->fontMetrics().horizontalAdvance(shown), files->DirectoryLine()->width());
+
+  files->resize(files->fontMetrics().horizontalAdvance(whole) * 2, files->height());
+  QApplication::processEvents();
+  EXPECT_EQ(files->DirectoryLine()->text(), whole);
+}
+
+// Save Windows Position keeps the Files window's size in a key of its own; the next run
+// opens the window at that size, and a saved size below the template opens at the
+// template's.
+TEST_F(FilesWindowTest, SaveWindowsPositionKeepsItsSize) {
+  QSize templateSize;
+  {
+    auto window = Open();
+    FilesWindow* files = OpenFiles(*window, "<files>");
+    ASSERT_NE(files, nullptr);
+    templateSize = files->size();
+    files->resize(templateSize + QSize(120, 90));
+    QApplication::processEvents();
+    files->close();  // the size outlives the window
+    QApplication::processEvents();
+    window->SaveWindowPosition();
+  }
+  const std::string ini = test::ReadText(tree.Abs("config/sorvane.ini"));
+  const QSize saved = templateSize + QSize(120, 90);
+  EXPECT_NE(ini.find("FilesWinSize=" + std::to_string(saved.width()) + "," + std::to_string(saved.height()) + "\n"),
+            std::string::npos) << ini;
+  EXPECT_NE(ini.find("MainWinPos="), std::string::npos);
+  {
+    auto window = Open();
+    FilesWindow* files = OpenFiles(*window, "<files>");
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->size(), saved);
+  }
+  ASSERT_TRUE(WriteFilesWindowSize(store, {10, 10}));
+  {
+    auto window = Open();
+    FilesWindow* files = OpenFiles(*window, "<files>");
+    ASSERT_NE(files, nullptr);
+    EXPECT_EQ(files->size(), templateSize);
+  }
 }
 
 }  // namespace

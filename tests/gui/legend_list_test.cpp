@@ -85,8 +85,7 @@ TEST(LegendDelegate, SwatchIsTwentyPixelsInThePaletteColourOrWhite) {
   option.rect = QRect(0, 0, 120, 20);
   delegate.paint(&painter, option, model.index(0));
   option.rect = QRect(0, 20, 120, 20);
-  option.state = QStyle::State_Selected | QStyle::State_HasFocus;  // draws no highlight
-  delegate.paint(&painter, option, model.index(1));
+  delegate.paint(&painter, option, model.index(1));  // not selected: no highlight
   painter.end();
 
   EXPECT_EQ(image.pixelColor(0, 0), QColor(Qt::gray));   // the row above the swatch
@@ -96,6 +95,64 @@ TEST(LegendDelegate, SwatchIsTwentyPixelsInThePaletteColourOrWhite) {
   EXPECT_EQ(image.pixelColor(20, 10), QColor(Qt::gray));   // 20 pixels wide, no more
   EXPECT_EQ(image.pixelColor(10, 30), QColor(Qt::white));  // no slice: white
   EXPECT_EQ(image.pixelColor(100, 30), QColor(Qt::gray));  // no highlight behind the text
+}
+
+// The keyboard's item shows: the selected one on the platform's highlight with its text in
+// the highlighted-text colour (navigation items and entries without a slice too, swatch
+// colours kept), and the focused one framed.
+TEST(LegendDelegate, SelectionIsHighlightedAndFocusFramed) {
+  LegendFixture f;
+  LabelSettings labels = kDefaultLabelSettings;
+  LegendModel model;
+  for (std::int32_t code : {kRootItemCode, 0, UndrawnCode(1)}) model.Append(code);
+  LegendDelegate delegate(LegendContext{&f.view, &labels, [] { return false; }}, nullptr);
+  const QColor highlight(0, 0, 160), highlightedText(Qt::white), background(Qt::gray);
+  struct Case {
+    int row;
+    QStyle::State state;
+    bool highlighted, framed;
+    int swatchRed;  // red of the swatch's inside, -1 without a swatch
+  } cases[] = {
+      {0, QStyle::State_Selected, true, false, -1},  // the root item, no swatch
+      {0, QStyle::State_Selected | QStyle::State_HasFocus, true, true, -1},
+      {1, QStyle::State_Selected | QStyle::State_HasFocus, true, true, 255},  // palette colour 0
+      {2, QStyle::State_Selected, true, false, 255},                          // white: no slice
+      {2, QStyle::State_HasFocus, false, true, 255},  // focused, not selected: a frame only
+      {1, QStyle::State_None, false, false, 255},
+  };
+  for (const Case& c : cases) {
+    QImage image(200, 20, QImage::Format_RGB32);
+    image.fill(background);
+    QPainter painter(&image);
+    QStyleOptionViewItem option;
+    option.palette.setColor(QPalette::Text, Qt::black);
+    option.palette.setColor(QPalette::Highlight, highlight);
+    option.palette.setColor(QPalette::HighlightedText, highlightedText);
+    option.rect = QRect(0, 0, 200, 20);
+    option.state = c.state | QStyle::State_Enabled | QStyle::State_Active;
+    delegate.paint(&painter, option, model.index(c.row));
+    painter.end();
+    const std::string what = "row " + std::to_string(c.row) + " state " + std::to_string(int(c.state));
+    // Well right of the text, inside the item.
+    EXPECT_EQ(image.pixelColor(190, 10), c.highlighted ? highlight : background) << what;
+    // Text in the highlighted-text colour: some pixel of it is whitish (the highlight and
+    // black text have no red, the gray background and black text blended into it less).
+    bool whiteText = false;
+    for (int x = 22; x < 150; ++x)
+      for (int y = 2; y < 18; ++y) {
+        const QColor p = image.pixelColor(x, y);
+        whiteText |= p.red() > 170;
+      }
+    EXPECT_EQ(whiteText, c.highlighted) << what;
+    // The frame runs along the item's edges in dots: some of the bottom row's pixels right
+    // of the swatch differ from the fill.
+    int framePixels = 0;
+    for (int x = 30; x < 200; ++x) framePixels += image.pixelColor(x, 19) != image.pixelColor(190, 10);
+    EXPECT_EQ(framePixels > 20, c.framed) << what;
+    if (c.swatchRed >= 0) {
+      EXPECT_EQ(image.pixelColor(10, 10).red(), c.swatchRed) << what;
+    }
+  }
 }
 
 TEST(LegendDelegate, DrawsNothingWhileARebuildReplacesTheEntries) {

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QWidget>
 
+#include "chart/size_text.h"
 #include "shell/dialog_template.h"
 #include "usage/scan/scan_control.h"
 
@@ -72,6 +73,44 @@ TEST(ProgressWindow, CloseDoesNothingWhileStopAndEscStopTheScan) {
   EXPECT_FALSE(progress.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
                                          Qt::WindowCloseButtonHint));
   EXPECT_FALSE(control.Cancelled());
+}
+
+// A large disk's counts widen the window rather than lose digits; small counts keep the
+// template's width.
+TEST(ProgressWindow, TheCountsLineWidensTheWindowAndNeverCutsANumber) {
+  QWidget owner;
+  owner.show();
+  struct Case {
+    std::uint64_t files, bytes;
+  } cases[] = {
+      {3, 4096},
+      {1'234'567, 21'846'687'744},
+      {4'000'000'000, 18'446'744'073'709'551'615ull},
+  };
+  for (const Case& c : cases) {
+    ScanControl control;
+    control.CountEntered();
+    control.CountFiles(c.files, c.bytes);
+    ProgressWindow progress(control, &owner);
+    const QSize templateSize = progress.size();
+    const int templateLine = DialogUnitsToPixels(BaseUnitsOf(progress.font()), 5, 28, 185, 8).width();
+    progress.show();
+    QTest::qWait(200);  // one poll
+    QLabel* counts = nullptr;
+    for (QLabel* label : progress.findChildren<QLabel*>())
+      if (label->text() == progress.CountsText()) counts = label;
+    ASSERT_NE(counts, nullptr);
+    const int textWidth = counts->fontMetrics().horizontalAdvance(counts->text());
+    EXPECT_TRUE(counts->text().endsWith(QString::fromStdString(FormatThousands(c.bytes)) + QStringLiteral(" bytes")));
+    EXPECT_GE(counts->width(), textWidth) << c.bytes;
+    EXPECT_LE(counts->geometry().right(), progress.width()) << c.bytes;
+    EXPECT_EQ(progress.width() > templateSize.width(), textWidth > templateLine) << c.bytes;
+    if (c.bytes > 1'000'000'000'000'000'000ull) EXPECT_GT(progress.width(), templateSize.width());
+    EXPECT_EQ(progress.height(), templateSize.height());
+    QPushButton* stop = progress.findChild<QPushButton*>();
+    ASSERT_NE(stop, nullptr);
+    EXPECT_NEAR(stop->geometry().center().x(), progress.width() / 2, 2);  // Stop stays in the middle
+  }
 }
 
 }  // namespace

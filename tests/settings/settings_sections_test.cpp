@@ -322,5 +322,25 @@ TEST(SettingsSectionsTest, UnwritableFolderKeepsTheSettingsInMemoryWithOneLine) 
   EXPECT_EQ(settings.chartLogFont, SystemFont());
 }
 
+// The Files window's size sits in a key of its own beside the main window's placement;
+// anything but two positive numbers reads as no size.
+TEST(FilesWindowSize, WrittenBesideTheMainPlacementAndReadBack) {
+  TempTree tree;
+  ProfileStore store(tree.Abs("sorvane.ini"));
+  EXPECT_EQ(ReadFilesWindowSize(store), std::nullopt);
+  ASSERT_TRUE(WriteWindowPlacement(store, {10, 20, 500, 400}));
+  ASSERT_TRUE(WriteFilesWindowSize(store, {640, 480}));
+  EXPECT_EQ(ReadFilesWindowSize(store), (WindowSize{640, 480}));
+  LabelSettings labels = kDefaultLabelSettings;
+  EXPECT_EQ(ReadWindowPlacement(store, labels), (WindowPlacement{10, 20, 500, 400}));
+  const std::string text = ReadText(tree.Abs("sorvane.ini"));
+  EXPECT_NE(text.find("[Dimensions]\nMainWinPos=10,20,500,400\nFilesWinSize=640,480\n"), std::string::npos) << text;
+
+  for (const char* bad : {"", "640", "640,", ",480", "640,480,1", "0,480", "640,-1", "a,b", "640, 480x"}) {
+    WriteText(tree.Abs("bad.ini"), "[Dimensions]\nFilesWinSize="s + bad + "\n");
+    EXPECT_EQ(ReadFilesWindowSize(ProfileStore(tree.Abs("bad.ini"))), std::nullopt) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace sorvane
