@@ -353,6 +353,7 @@ TEST_F(FilesWindowTest, AFileIsNotTrashedWhenTheListingOrTheFileChangedWhileAske
     EXPECT_EQ(window->Controller().View().root->treeBytes, rootBefore);
   }
   qputenv("XDG_DATA_HOME", dataHome);
+}
 
 // The template's size is the first and the smallest; a larger window gives its extra room
 // to the list and the pie, and Ok stays under the list.
