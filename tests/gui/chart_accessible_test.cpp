@@ -18,10 +18,12 @@
 #include "shell/drive_box.h"
 #include "shell/legend_list.h"
 #include "support/temp_tree.h"
-#include "window_waits.h"
+#include "support/window_waits.h"
 
 namespace sorvane {
 namespace {
+
+using test::PositionOf;
 
 using test::RunEventsUntil;
 using test::WaitForRebuilds;
@@ -77,14 +79,6 @@ class ChartAccessibleTest : public ::testing::Test {
     }
     ADD_FAILURE() << "no slice " << position;
     return {};
-  }
-
-  static int PositionOf(MainWindow& window, const std::string& name) {
-    const UsageView& view = window.Controller().View();
-    for (std::size_t i = 0; i < view.shown->order.size(); ++i)
-      if (view.shown->order[i]->name == name && view.shown->order[i] != view.self) return static_cast<int>(i);
-    ADD_FAILURE() << "no entry " << name;
-    return -1;
   }
 
   static int LegendRowOf(MainWindow& window, int position) {

@@ -16,7 +16,7 @@
 #include <functional>
 
 #include "settings/chart_font_section.h"
-#include "settings/ini_files.h"
+#include "support/text_files.h"
 #include "support/temp_tree.h"
 
 namespace sorvane {

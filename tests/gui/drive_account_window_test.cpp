@@ -11,7 +11,7 @@
 #include "shell/main_window.h"
 #include "support/temp_tree.h"
 #include "usage/drives/drives.h"
-#include "window_waits.h"
+#include "support/window_waits.h"
 
 namespace sorvane {
 namespace {

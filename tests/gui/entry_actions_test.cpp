@@ -21,7 +21,7 @@
 #include "shell/progress_window.h"
 #include "support/temp_tree.h"
 #include "usage/drives/drives.h"
-#include "window_waits.h"
+#include "support/window_waits.h"
 
 namespace sorvane {
 namespace {
@@ -49,11 +49,9 @@ class EntryActionsTest : public ::testing::Test {
     test::WaitForRebuilds(*window, 1);
     return window;
   }
+  // -1 for an entry that is not (or no longer) on display.
   static int PositionOf(MainWindow& window, const std::string& name) {
-    const UsageView& view = window.Controller().View();
-    for (std::size_t i = 0; i < view.shown->order.size(); ++i)
-      if (view.shown->order[i] != view.self && view.shown->order[i]->name == name) return static_cast<int>(i);
-    return -1;
+    return test::FindPosition(window.Controller().View(), name);
   }
   // The legend row of an order-index position (navigation items may stand above it).
   static int RowOf(MainWindow& window, int position) {

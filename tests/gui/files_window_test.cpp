@@ -18,7 +18,7 @@
 
 #include "chart/legend_sink.h"
 #include "chart/legend_text.h"
-#include "settings/ini_files.h"
+#include "support/text_files.h"
 #include "settings/profile_store.h"
 #include "settings/settings_sections.h"
 #include "shell/dialog_template.h"
@@ -28,10 +28,12 @@
 #include "shell/progress_window.h"
 #include "support/temp_tree.h"
 #include "usage/drives/drives.h"
-#include "window_waits.h"
+#include "support/window_waits.h"
 
 namespace sorvane {
 namespace {
+
+using test::PositionOf;
 
 class FilesWindowTest : public ::testing::Test {
  protected:
@@ -54,17 +56,6 @@ class FilesWindowTest : public ::testing::Test {
     window->show();
     test::WaitForRebuilds(*window, 1);
     return window;
-  }
-
-  static std::uint32_t PositionOf(MainWindow& window, const std::string& name) {
-    const UsageView& view = window.Controller().View();
-    for (std::size_t i = 0; i < view.shown->order.size(); ++i) {
-      const DirNode* entry = view.shown->order[i];
-      if (name == "<files>" ? entry == view.self : entry != view.self && entry->name == name)
-        return static_cast<std::uint32_t>(i);
-    }
-    ADD_FAILURE() << "no entry " << name;
-    return 0;
   }
 
   // Chooses the entry in the main window and waits until the Files window has listed it.

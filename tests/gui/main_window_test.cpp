@@ -21,10 +21,12 @@
 #include "shell/progress_window.h"
 #include "settings/settings_sections.h"
 #include "support/temp_tree.h"
-#include "window_waits.h"
+#include "support/window_waits.h"
 
 namespace sorvane {
 namespace {
+
+using test::PositionOf;
 
 using test::WaitForRebuilds;
 
@@ -68,14 +70,6 @@ class MainWindowTest : public ::testing::Test {
     }
     ADD_FAILURE() << "no slice " << position;
     return {};
-  }
-
-  static int PositionOf(MainWindow& window, const std::string& name) {
-    const auto& order = window.Controller().View().shown->order;
-    for (std::size_t i = 0; i < order.size(); ++i)
-      if (order[i]->name == name && order[i] != window.Controller().View().self) return static_cast<int>(i);
-    ADD_FAILURE() << "no entry " << name;
-    return -1;
   }
 
   test::TempTree tree;

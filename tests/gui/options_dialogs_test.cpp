@@ -8,7 +8,7 @@
 #include <QLineEdit>
 #include <QPointer>
 
-#include "settings/ini_files.h"
+#include "support/text_files.h"
 #include "settings/settings_sections.h"
 #include "shell/label_options_dialog.h"
 #include "shell/print_options_dialog.h"

@@ -18,27 +18,13 @@
 #include "shell/main_window.h"
 #include "shell/print_options_dialog.h"
 #include "support/temp_tree.h"
+#include "support/window_waits.h"
 
 namespace sorvane {
 namespace {
 
-void WaitUntil(const std::function<bool()>& done) {
-  QElapsedTimer guard;
-  guard.start();
-  while (!done() && guard.elapsed() < 60000) {
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
-    QThread::msleep(2);
-  }
-  ASSERT_TRUE(done()) << "timed out";
-}
-
-QAction* MenuCommand(QMainWindow& window, const QString& text) {
-  for (QAction* popup : window.menuBar()->actions())
-    for (QAction* item : popup->menu()->actions())
-      if (item->text() == text) return item;
-  ADD_FAILURE() << "no menu command " << text.toStdString();
-  return nullptr;
-}
+using test::MenuCommand;
+using test::WaitUntil;
 
 // By dynamic_cast: the windows carry no meta-object of their own for findChildren to tell.
 template <typename Child>

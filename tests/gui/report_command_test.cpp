@@ -6,17 +6,13 @@
 #include <sstream>
 
 #include "gui/pdf_text.h"
+#include "support/text_files.h"
 #include "support/temp_tree.h"
 
 namespace sorvane {
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using test::Lines;
 
 class ReportCommandTest : public ::testing::Test {
  protected:

@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "io/output_temporary.h"
-#include "settings/ini_files.h"
+#include "support/text_files.h"
 #include "support/loop_device.h"
 #include "support/temp_tree.h"
 

@@ -1,5 +1,7 @@
 #include "print/cups_spooler.h"
 
+#include "support/text_files.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <cups/cups.h>
@@ -37,15 +39,6 @@ int FreeLoopbackPort() {
     port = ntohs(address.sin_port);
   ::close(fd);
   return port;
-}
-
-void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream(path) << text;
-}
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // cups-pdf finds its configuration by the device's suffix: one per queue and process.

@@ -14,7 +14,8 @@
 #include <sstream>
 
 #include "gui/pdf_text.h"
-#include "gui/window_waits.h"
+#include "support/text_files.h"
+#include "support/window_waits.h"
 #include "print/print_dialogs.h"
 #include "shell/main_window.h"
 #include "shell/print_cancel_window.h"
@@ -33,12 +34,7 @@ bool Exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+using test::Lines;
 
 // What the job looked like when its cancel window came up.
 struct SeenWhileSending {

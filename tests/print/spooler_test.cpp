@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "gui/pdf_text.h"
-#include "gui/window_waits.h"
+#include "support/window_waits.h"
 #include "print/cups_spooler.h"
 #include "print/print_dialogs.h"
 #include "shell/main_window.h"

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "settings/chart_font_metrics.h"
-#include "settings/ini_files.h"
+#include "support/text_files.h"
 #include "support/temp_tree.h"
 
 namespace sorvane {

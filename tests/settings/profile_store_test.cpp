@@ -17,7 +17,7 @@
 #include <string>
 #include <thread>
 
-#include "settings/ini_files.h"
+#include "support/text_files.h"
 #include "settings/profile_text.h"
 #include "settings/settings_location.h"
 #include "support/temp_tree.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "settings/chart_font_section.h"
-#include "settings/ini_files.h"
+#include "support/text_files.h"
 #include "settings/start_up_settings.h"
 #include "support/temp_tree.h"
 

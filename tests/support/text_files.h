@@ -1,5 +1,5 @@
 #pragma once
-// Whole-file helpers for the settings tests.
+// Whole files as text, and text as lines, for the tests.
 
 #include <gtest/gtest.h>
 

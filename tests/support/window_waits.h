@@ -1,5 +1,6 @@
 #pragma once
-// Waiting for the windows' scans on the offscreen platform.
+// The window tests' shared helpers: waiting for scans and events on the offscreen platform,
+// the menus' commands, and the entries on display.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include <QThread>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "shell/chart_area.h"
 #include "shell/main_window.h"
@@ -44,6 +46,27 @@ inline std::unique_ptr<MainWindow> OpenAfterFirstRebuild(const MainWindowSetup& 
   window->show();
   WaitForRebuilds(*window, 1);
   return window;
+}
+
+// Runs the event loop until done() holds; fails the test after a minute.
+inline void WaitUntil(const std::function<bool()>& done) { ASSERT_TRUE(RunEventsUntil(done)) << "timed out"; }
+
+// The order-index position of the shown directory's entry called name ("<files>": the self
+// entry), or -1.
+inline int FindPosition(const UsageView& view, const std::string& name) {
+  for (std::size_t i = 0; i < view.shown->order.size(); ++i) {
+    const DirNode* entry = view.shown->order[i];
+    if (name == "<files>" ? entry == view.self : entry != view.self && entry->name == name)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// The same in the main window, for an entry that must be there.
+inline int PositionOf(MainWindow& window, const std::string& name) {
+  const int position = FindPosition(window.Controller().View(), name);
+  if (position < 0) ADD_FAILURE() << "no entry " << name;
+  return position;
 }
 
 // The command of the window's menus whose text is text.
