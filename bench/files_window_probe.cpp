@@ -45,7 +45,8 @@ int main(int argc, char** argv) {
   timer.start();
   auto* window = new FilesWindow(setup, nullptr);
   window->show();
-  window->ListDirectory(argv[1]);
+  // The folder as a drive of its own, at its top.
+  window->ListDirectory(argv[1], "/");
   while (window->ScansDone() == 0) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
   // The first paint after the listing draws the pie and fills the list.
   window->grab();
