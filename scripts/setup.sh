@@ -27,6 +27,7 @@ sorvane_packages=(
 sorvane_lean_packages=(
   xvfb openbox xdotool x11-utils
   cups printer-driver-cups-pdf
+  libxtst-dev
 )
 
 sorvane_install_missing() {  # [apt-get option]... -- package...

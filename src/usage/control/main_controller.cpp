@@ -49,10 +49,11 @@ std::unique_ptr<RebuildJob> MainController::StartJob(RebuildJob::Kind kind, bool
   job->freeSpaceEntry = !dump_ && HasFlag(settings_.labels.flags, kFreeSpaceSlice) && state_.currentPath == "/";
   job->options = CurrentScanOptions();
   job->dump = dump_;
+  job->control = control_;
   job->generation = generation_;
   (background ? refreshing_ : rebuilding_) = true;
   userStopped_ = false;
-  control_.Reset();
+  control_->Reset();
   if (!background) port_.OpenProgress();
   return job;
 }
@@ -98,7 +99,7 @@ std::unique_ptr<RebuildJob> MainController::BeginScanTree() {
   // A refresh of an earlier move is no longer wanted; when it has stopped, the next paint
   // comes back here.
   if (refreshing_) {
-    control_.Cancel();
+    control_->Cancel();
     return nullptr;
   }
   if (!fullRescan_) {
@@ -192,6 +193,8 @@ void MainController::AdoptSubtree(RebuildJob& job) {
 }
 
 void MainController::FinishRebuild(std::unique_ptr<RebuildJob> job) {
+  // An abandoned refresh: another job, or none, has taken its place.
+  if (job->control != nullptr && job->control != control_) return;
   (job->background ? refreshing_ : rebuilding_) = false;
   if (!job->background) port_.CloseProgress();
   const bool full = job->kind == RebuildJob::Kind::Full;
@@ -239,14 +242,14 @@ void MainController::FinishRebuild(std::unique_ptr<RebuildJob> job) {
 void MainController::ScanTree() {
   std::unique_ptr<RebuildJob> job = BeginScanTree();
   if (!job) return;
-  RunRebuild(*job, control_);
+  RunRebuild(*job, *control_);
   FinishRebuild(std::move(job));
 }
 
 void MainController::RescanDirectory() {
   std::unique_ptr<RebuildJob> job = BeginRescanDirectory();
   if (!job) return;
-  RunRebuild(*job, control_);
+  RunRebuild(*job, *control_);
   FinishRebuild(std::move(job));
 }
 
@@ -291,7 +294,7 @@ void MainController::GoToRoot() {
 void MainController::MarkForRebuild() {
   state_.refresh = true;
   fullRescan_ = true;
-  if (rebuilding_ || refreshing_) control_.Cancel();
+  if (rebuilding_ || refreshing_) control_->Cancel();
   port_.Invalidate();
 }
 
@@ -316,10 +319,17 @@ void MainController::RescanDisk() {
 
 void MainController::RequestRefresh() { MarkForRebuild(); }
 
+void MainController::AbandonRefresh() {
+  if (!refreshing_) return;
+  refreshing_ = false;
+  control_->Cancel();
+  control_ = std::make_shared<ScanControl>();
+}
+
 void MainController::StopRebuild() {
   if (!rebuilding_) return;
   userStopped_ = true;
-  control_.Cancel();
+  control_->Cancel();
 }
 
 void MainController::RemoveEntry(DirNode& entry) {
@@ -329,7 +339,7 @@ void MainController::RemoveEntry(DirNode& entry) {
     return;
   // A refresh under way may have listed the entry already: its result is not taken.
   ++generation_;
-  if (refreshing_) control_.Cancel();
+  if (refreshing_) control_->Cancel();
   DirNode& parent = *entry.parent;
   DirNode* before = nullptr;
   for (DirNode* c = parent.firstChild; c != &entry; c = c->next) before = c;
