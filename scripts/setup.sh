@@ -23,7 +23,8 @@ sorvane_packages=(
 )
 # Installed without what they recommend: a bare X server and window manager for the tests
 # that use the window as a user does, and the print tests' own spooler, a CUPS daemon and
-# its PDF queue (without avahi and colord, services the tests neither need nor start).
+# its PDF queue (without avahi and colord, services the tests neither need nor start); the
+# XTEST headers for the benchmark that clicks in a real window.
 sorvane_lean_packages=(
   xvfb openbox xdotool x11-utils
   cups printer-driver-cups-pdf
