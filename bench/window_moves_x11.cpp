@@ -1,8 +1,8 @@
 // Times the main window's moves as a user meets them, under a real X server: from a click
 // on the largest slice (or the Backspace key back) to the first pixel of the window that
 // changes, and to the last change before the window settles. The input goes through the
-// XTEST extension, the window is captured through shared memory a few hundred times a
-// second, so the figures hold the whole path: the X server, Qt's event delivery, the move,
+// XTEST extension, the window is captured through shared memory every 2 to 4 ms, so the
+// figures hold the whole path: the X server, Qt's event delivery, the move,
 // the paint and the copy to the screen.
 //
 //   bench_window_moves_x11 [--rounds N] [--pause MS]
@@ -136,6 +136,9 @@ Move Watch(Capture& capture, std::vector<char> before, Clock::time_point start, 
     }
     if (m.first >= 0 && Ms(lastChange, t) >= settleMs) break;
     if (Ms(start, t) >= timeoutMs) break;
+    // A capture loop without a pause would hold a core of its own and one of the display
+    // server's, and slow the very window it watches.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return m;
 }

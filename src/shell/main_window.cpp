@@ -231,7 +231,6 @@ void MainWindow::StartPendingRebuild() {
   }
   trace_->Mark(job->background ? "move shown" : "full rebuild begins");
   runner_->Start(std::move(job));
-  trace_->Mark("worker started");
 }
 
 void MainWindow::RebuildFinished(std::unique_ptr<RebuildJob> job) {

@@ -3,7 +3,7 @@
 // with SORVANE_MOVE_TRACE set, each mouse press and key press starts a line of marks, and
 // every paint of the window and every step of a rebuild adds one, in milliseconds since
 // that input event.
-//   sorvane-trace   12.4 ms  chart painted
+//   sorvane-trace   12.4 ms  repaint on screen
 // Off (the default) it installs nothing and every mark is one test of a flag.
 
 #include <QElapsedTimer>
@@ -16,7 +16,6 @@ class MoveTrace : public QObject {
   // Reads SORVANE_MOVE_TRACE; watches the application's events when it is set.
   explicit MoveTrace(QObject* parent);
 
-  bool On() const { return on_; }
   void Mark(const char* what);
 
  protected:

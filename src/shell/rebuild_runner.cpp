@@ -55,12 +55,12 @@ void RebuildRunner::Abandon() {
   waiting_.reset();
   if (!worker_.joinable()) return;
   workerControl_->Cancel();
-  std::unique_ptr<RebuildJob> done;
+  std::unique_ptr<RebuildJob> finished;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     abandoned_ = true;
     // Finished already, its delivery on the way: it is dropped here instead.
-    done = std::move(finished_);
+    finished = std::move(finished_);
   }
 }
 

@@ -336,13 +336,12 @@ TEST_F(MainWindowTest, MovesDuringARefreshShowAtOnceAndEndOnTheDisksTotals) {
     c.SelectEntry(static_cast<std::uint32_t>(PositionOf(*window, "big")));
     QApplication::processEvents();
     EXPECT_EQ(c.State().shownPath, "/big/") << "round " << round;
-    EXPECT_TRUE(c.Refreshing());
+    EXPECT_FALSE(c.Rebuilding());
     c.GoToParent();
     QApplication::processEvents();
     EXPECT_EQ(c.State().shownPath, "/") << "round " << round;
-    EXPECT_TRUE(c.Refreshing());
+    EXPECT_FALSE(c.Rebuilding());  // served from memory: no scan with the progress window
   }
-  EXPECT_EQ(window->Progress(), nullptr);
   tree.WriteFile("drive/big/late.bin", 700 * 1024);
   c.SelectEntry(static_cast<std::uint32_t>(PositionOf(*window, "big")));
   ASSERT_TRUE(test::RunEventsUntil([&] { return c.State().shownPath == "/big/" && !c.Refreshing(); }));

@@ -97,7 +97,7 @@ void MainController::ShowRetained(DirNode& node) {
 std::unique_ptr<RebuildJob> MainController::BeginScanTree() {
   if (rebuilding_) return nullptr;
   // A refresh of an earlier move is no longer wanted; when it has stopped, the next paint
-  // comes back here.
+  // comes back here. A caller that must not wait abandons it first (AbandonRefresh).
   if (refreshing_) {
     control_->Cancel();
     return nullptr;

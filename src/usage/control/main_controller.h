@@ -105,7 +105,7 @@ class MainController {
 
   const MainState& State() const { return state_; }
   UsageView& View() { return state_.view; }
-  // The control of the rebuild running or last run.
+  // The control of the rebuild running, or of the last or next one.
   ScanControl& Control() { return *control_; }
   void SetScanThreads(unsigned threads) { threads_ = threads; }
 
