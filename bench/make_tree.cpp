@@ -6,6 +6,8 @@
 //                               0 to 4,000 bytes, 1,000 hard links and 1,000 symbolic links
 //   bench_make_tree flat  DIR [COUNT]   one folder of COUNT files (default 200,000)
 //   bench_make_tree chain DIR [DEPTH]   DEPTH nested folders (default 2,000), a file in each
+//   bench_make_tree moves DIR   big/ with 4,000 folders of 100 files (400,000 of 0 to 4,000
+//                               bytes), and ten small folders of ten files beside it
 //   bench_make_tree home  DIR   1,000,000 entries laid out like a home folder: folders of
 //                               uneven size (most hold a handful of files, a few thousands),
 //                               up to 14 levels deep, 1,000 hard links, 1,000 symbolic links
@@ -105,6 +107,27 @@ bool MakeChain(int top, long depth) {
   return true;
 }
 
+// One big folder to move into and out of, beside a few small ones.
+bool MakeMoves(int top) {
+  std::mt19937 rng(26);
+  auto size = [&] { return rng() % 4 == 0 ? 0 : 1 + rng() % 4000; };
+  const auto folder = [&](int parent, const std::string& name, int files) {
+    const int fd = MakeDir(parent, name);
+    if (fd < 0) return false;
+    bool ok = true;
+    for (int f = 0; f < files && ok; ++f) ok = WriteFile(fd, "file" + std::to_string(f) + ".dat", size());
+    ::close(fd);
+    return ok;
+  };
+  const int big = MakeDir(top, "big");
+  if (big < 0) return false;
+  bool ok = true;
+  for (int i = 0; i < 4000 && ok; ++i) ok = folder(big, "folder" + std::to_string(i), 100);
+  ::close(big);
+  for (int i = 0; i < 10 && ok; ++i) ok = folder(top, "small" + std::to_string(i), 10);
+  return ok;
+}
+
 // A name as a home folder has them: a stem, a number, an extension.
 std::string HomeName(std::mt19937& rng, long n, bool folder) {
   static const char* const kStems[] = {"notes", "IMG_", "report-", "index", "data", "track", "config",
@@ -199,7 +222,7 @@ class HomeMaker {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: %s tree|million|flat|chain|home DIR [COUNT]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s tree|million|flat|chain|moves|home DIR [COUNT]\n", argv[0]);
     return 2;
   }
   const std::string kind = argv[1];
@@ -215,6 +238,7 @@ int main(int argc, char** argv) {
   else if (kind == "million") ok = MakeTree(top, 40, 25, 25, 40, 1000);
   else if (kind == "flat") ok = MakeFlat(top, count > 0 ? count : 200000);
   else if (kind == "chain") ok = MakeChain(top, count > 0 ? count : 2000);
+  else if (kind == "moves") ok = MakeMoves(top);
   else if (kind == "home") ok = HomeMaker(top).Make(count > 0 ? count : 1000000);
   else std::fprintf(stderr, "unknown fixture '%s'\n", argv[1]);
   ::close(top);

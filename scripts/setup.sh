@@ -25,13 +25,13 @@ sorvane_packages=(
 # that use the window as a user does (ImageMagick to capture and compare what it shows), a
 # session bus with the accessibility bus and the Python bindings a screen reader uses, the
 # print tests' own spooler, a CUPS daemon and its PDF queue (without avahi and colord,
-# services the tests neither need nor start), and the tools that make the drive accounting
-# test's btrfs image.
+# services the tests neither need nor start), the tools that make the drive accounting
+# test's btrfs image, and the XTEST headers for the benchmark that clicks in a real window.
 sorvane_lean_packages=(
   xvfb openbox xdotool x11-utils imagemagick
   dbus-daemon at-spi2-core python3-pyatspi
   cups printer-driver-cups-pdf
-  btrfs-progs
+  btrfs-progs libxtst-dev
 )
 
 sorvane_install_missing() {  # [apt-get option]... -- package...

@@ -20,6 +20,7 @@
 #include "shell/drive_pictures.h"
 #include "shell/files_window.h"
 #include "shell/legend_list.h"
+#include "shell/move_trace.h"
 #include "shell/progress_window.h"
 #include "shell/rebuild_runner.h"
 #include "shell/window_placement.h"
@@ -43,6 +44,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, Settings& settings)
       controller_(settings, *this),
       pictures_(std::make_unique<DrivePictures>()),
       legend_(std::make_unique<LegendModel>()) {
+  trace_ = new MoveTrace(this);
   messagesToStderr_ = setup.messagesToStderr;
   StartUpSettingsAndFont(store_, settings_, chartFont_);
   if (const std::optional<WindowSize> size = ReadFilesWindowSize(store_)) filesSize_ = QSize(size->width, size->height);
@@ -52,8 +54,7 @@ MainWindow::MainWindow(const MainWindowSetup& setup, Settings& settings)
   scanThreads_ = setup.scanThreads;
   dump_ = setup.dump;
   controller_.SetStartPlace(setup.start.driveString, setup.start.currentPath, dump_);
-  runner_ = std::make_unique<RebuildRunner>(controller_.Control(),
-                                            [this](std::unique_ptr<RebuildJob> job) { RebuildFinished(std::move(job)); });
+  runner_ = std::make_unique<RebuildRunner>([this](std::unique_ptr<RebuildJob> job) { RebuildFinished(std::move(job)); });
 
   chart_ = new ChartArea({&controller_, &settings_, legend_.get(), nullptr}, this);
   chart_->SetChartFont(*chartFont_);
@@ -224,13 +225,26 @@ void MainWindow::Invalidate() {
 void MainWindow::StartPendingRebuild() {
   rebuildQueued_ = false;
   if (closing_ || !controller_.State().refresh || controller_.Rebuilding()) return;
+  trace_->Mark("rebuild asked");
+  if (controller_.Refreshing()) {
+    // The refresh of the place before is no longer wanted, and the move never waits for
+    // it: it stops on its own worker, which frees what it built.
+    controller_.AbandonRefresh();
+    runner_->Abandon();
+    trace_->Mark("refresh abandoned");
+  }
   // A move within the retained tree is shown here at once; the job refreshes it.
   std::unique_ptr<RebuildJob> job = controller_.BeginScanTree();
-  if (!job) return;
+  if (!job) {
+    trace_->Mark(controller_.State().refresh ? "move waits" : "move shown, no refresh");
+    return;
+  }
+  trace_->Mark(job->background ? "move shown" : "full rebuild begins");
   runner_->Start(std::move(job));
 }
 
 void MainWindow::RebuildFinished(std::unique_ptr<RebuildJob> job) {
+  trace_->Mark(job->background ? "refresh delivered" : "rebuild delivered");
   if (job->status == OpStatus::OutOfMemory) ++rebuildsFailed_;
   if (job->status == OpStatus::BadInput) ++rebuildsRefused_;
   controller_.FinishRebuild(std::move(job));

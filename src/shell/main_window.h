@@ -31,6 +31,7 @@ class HelpWindow;
 class LabelOptionsDialog;
 class LegendModel;
 class LegendView;
+class MoveTrace;
 class PrintJob;
 class PrintOptionsDialog;
 class ProgressWindow;
@@ -144,6 +145,7 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   QPointer<DriveAccountWindow> accountWindow_;
   PrintJob* printJob_ = nullptr;  // a child of the window
   std::unique_ptr<RebuildRunner> runner_;
+  MoveTrace* trace_ = nullptr;  // a child of the window
   DriveBox driveList_;
   // The dump the window was started on; it stays in the drive box, first, for the run.
   std::shared_ptr<DumpSource> dump_;

@@ -318,6 +318,60 @@ TEST_F(MainWindowTest, ClosingDuringALongScanCancelsItPromptly) {
   window.reset();  // joins the worker, which stops at its next entry
 }
 
+// A move that comes while the refresh of the move before still runs is shown in the very
+// turn of the event loop that takes it: the refresh is abandoned, not waited for. Many such
+// moves end on the last place, with the totals the disk has.
+TEST_F(MainWindowTest, MovesDuringARefreshShowAtOnceAndEndOnTheDisksTotals) {
+  // Enough folders that a refresh of big is still running when the next move comes.
+  for (int i = 0; i < 1500; ++i) tree.MakeDir("drive/big/many/d" + std::to_string(i));
+  auto window = Open();
+  MainController& c = window->Controller();
+  for (int round = 0; round < 4; ++round) {
+    c.SelectEntry(static_cast<std::uint32_t>(PositionOf(*window, "big")));
+    QApplication::processEvents();
+    EXPECT_EQ(c.State().shownPath, "/big/") << "round " << round;
+    EXPECT_FALSE(c.Rebuilding());
+    c.GoToParent();
+    QApplication::processEvents();
+    EXPECT_EQ(c.State().shownPath, "/") << "round " << round;
+    EXPECT_FALSE(c.Rebuilding());  // served from memory: no scan with the progress window
+  }
+  tree.WriteFile("drive/big/late.bin", 700 * 1024);
+  c.SelectEntry(static_cast<std::uint32_t>(PositionOf(*window, "big")));
+  ASSERT_TRUE(test::RunEventsUntil([&] { return c.State().shownPath == "/big/" && !c.Refreshing(); }));
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+
+  struct QuietPort : MainWindowPort {
+    void Invalidate() override {}
+    void OpenFilesWindow() override {}
+    void OpenProgress() override {}
+    void CloseProgress() override {}
+    void SetProgressPath(const std::string&) override {}
+    void ReportAllocFailure() override {}
+  } port;
+  MainController fresh(settings, port);
+  fresh.SetStartPlace(tree.Abs("drive"), "/big/");
+  fresh.ScanTree();
+  EXPECT_EQ(c.View().shown->treeBytes, fresh.View().shown->treeBytes);
+  EXPECT_EQ(c.View().shown->entryCount, fresh.View().shown->entryCount);
+}
+
+// Closing right after a move that abandoned a refresh: the abandoned worker and the one
+// that replaced it both stop, and the window goes at once.
+TEST_F(MainWindowTest, ClosingRightAfterAnAbandonedRefreshEndsPromptly) {
+  for (int i = 0; i < 1500; ++i) tree.MakeDir("drive/big/many/d" + std::to_string(i));
+  auto window = Open();
+  MainController& c = window->Controller();
+  c.SelectEntry(static_cast<std::uint32_t>(PositionOf(*window, "big")));
+  QApplication::processEvents();
+  c.GoToParent();
+  QApplication::processEvents();
+  ASSERT_EQ(c.State().shownPath, "/");
+  window->close();
+  EXPECT_TRUE(c.Control().Cancelled());
+  window.reset();  // joins whichever worker still runs; each stops at its next entry
+}
+
 TEST(DriveBoxPicture, BlueCornersTakeTheHighlightColour) {
   DrivePictures pictures;
   ASSERT_FALSE(pictures.For(kDriveFixed).isNull());

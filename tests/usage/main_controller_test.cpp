@@ -467,6 +467,59 @@ TEST_F(ControllerTest, ANewMoveCancelsTheRunningRefresh) {
   EXPECT_NE(refresh, nullptr);
 }
 
+// The window abandons a refresh rather than wait for it: the next move is shown at once,
+// and whatever the abandoned job brings back, finished or not, is never taken.
+TEST_F(ControllerTest, AnAbandonedRefreshNeverHoldsUpOrChangesTheNextMove) {
+  for (const bool finishedFirst : {false, true}) {
+    SCOPED_TRACE(finishedFirst ? "the refresh finished before the move" : "the refresh still running");
+    MainController c(settings, port);
+    c.SetStartPlace(drive, "/");
+    c.ScanTree();
+    const auto position = [&](const std::string& name) {
+      const auto& order = c.View().shown->order;
+      for (std::uint32_t i = 0; i < order.size(); ++i)
+        if (order[i] != c.View().self && order[i]->name == name) return i;
+      return 0u;
+    };
+    DirNode* const root = c.View().root;
+    c.SelectEntry(position("big"));
+    std::unique_ptr<RebuildJob> old = c.BeginScanTree();
+    ASSERT_NE(old, nullptr);
+    DirNode* const big = c.View().shown;
+    const std::uint64_t bigBytes = big->treeBytes;
+    // Found on disk by the old refresh, if it runs to its end: taken, it would change big.
+    tree.WriteFile("drive/big/late.bin", 500000);
+    if (finishedFirst) MainController::RunRebuild(*old, *old->control);
+
+    c.GoToParent();
+    c.AbandonRefresh();
+    EXPECT_FALSE(c.Refreshing());
+    EXPECT_TRUE(old->control->Cancelled());
+    EXPECT_NE(&c.Control(), old->control.get());  // the next job reports elsewhere
+    std::unique_ptr<RebuildJob> next = c.BeginScanTree();
+    EXPECT_EQ(c.View().shown, root);  // shown before the old job is back
+    EXPECT_EQ(c.State().shownPath, "/");
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(next->background);
+    EXPECT_FALSE(next->control->Cancelled());
+    EXPECT_TRUE(c.Refreshing());
+
+    if (!finishedFirst) MainController::RunRebuild(*old, *old->control);
+    EXPECT_EQ(old->status, finishedFirst ? OpStatus::Done : OpStatus::Cancelled);
+    c.FinishRebuild(std::move(old));
+    EXPECT_TRUE(c.Refreshing());  // the next refresh still runs
+    EXPECT_EQ(c.View().shown, root);
+    EXPECT_EQ(big->treeBytes, bigBytes);
+
+    MainController::RunRebuild(*next, *next->control);
+    c.FinishRebuild(std::move(next));
+    EXPECT_FALSE(c.Refreshing());
+    EXPECT_EQ(c.View().shown, c.View().root);
+    EXPECT_GT(test::Child(*c.View().root, "big")->treeBytes, bigBytes);  // the next refresh took late.bin
+    ::unlink(tree.Abs("drive/big/late.bin").c_str());
+  }
+}
+
 TEST_F(ControllerTest, WithoutRefreshOnMoveAMoveNeverScans) {
   settings.refreshOnMove = false;
   controller.ScanTree();

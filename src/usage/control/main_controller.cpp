@@ -49,10 +49,11 @@ std::unique_ptr<RebuildJob> MainController::StartJob(RebuildJob::Kind kind, bool
   job->freeSpaceEntry = !dump_ && HasFlag(settings_.labels.flags, kFreeSpaceSlice) && state_.currentPath == "/";
   job->options = CurrentScanOptions();
   job->dump = dump_;
+  job->control = control_;
   job->generation = generation_;
   (background ? refreshing_ : rebuilding_) = true;
   userStopped_ = false;
-  control_.Reset();
+  control_->Reset();
   if (!background) port_.OpenProgress();
   return job;
 }
@@ -97,9 +98,9 @@ void MainController::ShowRetained(DirNode& node) {
 std::unique_ptr<RebuildJob> MainController::BeginScanTree() {
   if (rebuilding_) return nullptr;
   // A refresh of an earlier move is no longer wanted; when it has stopped, the next paint
-  // comes back here.
+  // comes back here. A caller that must not wait abandons it first (AbandonRefresh).
   if (refreshing_) {
-    control_.Cancel();
+    control_->Cancel();
     return nullptr;
   }
   if (!fullRescan_) {
@@ -197,6 +198,8 @@ void MainController::AdoptSubtree(RebuildJob& job) {
 }
 
 void MainController::FinishRebuild(std::unique_ptr<RebuildJob> job) {
+  // An abandoned refresh: another job, or none, has taken its place.
+  if (job->control != nullptr && job->control != control_) return;
   (job->background ? refreshing_ : rebuilding_) = false;
   if (!job->background) port_.CloseProgress();
   const bool full = job->kind == RebuildJob::Kind::Full;
@@ -246,14 +249,14 @@ void MainController::FinishRebuild(std::unique_ptr<RebuildJob> job) {
 void MainController::ScanTree() {
   std::unique_ptr<RebuildJob> job = BeginScanTree();
   if (!job) return;
-  RunRebuild(*job, control_);
+  RunRebuild(*job, *control_);
   FinishRebuild(std::move(job));
 }
 
 void MainController::RescanDirectory() {
   std::unique_ptr<RebuildJob> job = BeginRescanDirectory();
   if (!job) return;
-  RunRebuild(*job, control_);
+  RunRebuild(*job, *control_);
   FinishRebuild(std::move(job));
 }
 
@@ -298,7 +301,7 @@ void MainController::GoToRoot() {
 void MainController::MarkForRebuild() {
   state_.refresh = true;
   fullRescan_ = true;
-  if (rebuilding_ || refreshing_) control_.Cancel();
+  if (rebuilding_ || refreshing_) control_->Cancel();
   port_.Invalidate();
 }
 
@@ -323,10 +326,17 @@ void MainController::RescanDisk() {
 
 void MainController::RequestRefresh() { MarkForRebuild(); }
 
+void MainController::AbandonRefresh() {
+  if (!refreshing_) return;
+  refreshing_ = false;
+  control_->Cancel();
+  control_ = std::make_shared<ScanControl>();
+}
+
 void MainController::StopRebuild() {
   if (!rebuilding_) return;
   userStopped_ = true;
-  control_.Cancel();
+  control_->Cancel();
 }
 
 DirNode* MainController::ShownEntry(const std::string& drive, const std::string& place, std::string_view name) const {
@@ -375,7 +385,7 @@ void MainController::RemoveEntry(DirNode& entry) {
     return;
   // A refresh under way may have listed the entry already: its result is not taken.
   ++generation_;
-  if (refreshing_) control_.Cancel();
+  if (refreshing_) control_->Cancel();
   DirNode& parent = *entry.parent;
   DirNode* before = nullptr;
   for (DirNode* c = parent.firstChild; c != &entry; c = c->next) before = c;

@@ -9,6 +9,8 @@
 // While a rebuild runs, navigation (SelectEntry, DescendInto, GoToParent, GoToRoot) and
 // RescanDirectory are ignored; a drive change, Rescan Disk or a new look (RequestRefresh)
 // edit the state and cancel the running rebuild, and the next paint starts a fresh one.
+// A refresh behind a display served from memory never holds up the next move: the window
+// abandons it (AbandonRefresh) and shows the move at once.
 // A full rebuild leaves the previous tree in view, whole, until it adopts the new one; a
 // navigation therefore leaves the view's self naming the record on display.
 
@@ -81,6 +83,9 @@ struct RebuildJob {
   std::shared_ptr<const DumpSource> dump;  // the tree comes from this dump, not the disk
   // elsewhere is set on the GUI thread before the worker starts; the worker writes credited.
   LinkLedger links;
+  // The job's scan reports to this and is cancelled through it; shared with the worker,
+  // which may outlive the controller's interest in the job.
+  std::shared_ptr<ScanControl> control;
   // Written by the worker, read by the GUI thread after the worker has finished.
   DirNode* root = nullptr;
   OpStatus status = OpStatus::Done;
@@ -116,7 +121,8 @@ class MainController {
 
   const MainState& State() const { return state_; }
   UsageView& View() { return state_.view; }
-  ScanControl& Control() { return control_; }
+  // The control of the rebuild running, or of the last or next one.
+  ScanControl& Control() { return *control_; }
   void SetScanThreads(unsigned threads) { threads_ = threads; }
 
   // The directory on display: mount point joined with the current path.
@@ -148,6 +154,10 @@ class MainController {
   void GoToParent();
   void GoToRoot();
 
+  // The refresh running is no longer wanted, and nothing waits for it: it is cancelled,
+  // and its job is dropped by whoever holds it (FinishRebuild ignores it). The next
+  // rebuild reports to a fresh control, so the old job's scan can stop in its own time.
+  void AbandonRefresh();
   // The user's Stop: the running rebuild ends and the display stays where it was.
   void StopRebuild();
   // The record on display under name (the listing's bytes) while the display still shows
@@ -192,7 +202,7 @@ class MainController {
   Settings& settings_;
   MainWindowPort& port_;
   MainState state_;
-  ScanControl control_;
+  std::shared_ptr<ScanControl> control_ = std::make_shared<ScanControl>();
   unsigned threads_ = 0;
   std::shared_ptr<DumpSource> dump_;
   bool rebuilding_ = false;
