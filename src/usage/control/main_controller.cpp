@@ -365,7 +365,7 @@ void MainController::FileTrashed(const TrashedFile& file) {
   // As after a removal from the display: a rescan of it under way may have counted the file.
   if (withinDisplay) {
     ++generation_;
-    if (refreshing_) control_.Cancel();
+    if (refreshing_) control_->Cancel();
   }
   // A display on its way to another place shows the new sizes when it gets there.
   if (!withinDisplay || DisplayReplaced()) {
