@@ -8,9 +8,11 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QUrl>
 
 #include "chart/size_text.h"
+#include "shell/path_handoff.h"
 #include "usage/control/current_path.h"
 #include "usage/control/main_controller.h"
 
@@ -51,16 +53,15 @@ EntryDialogs MessageBoxDialogs(QWidget* parent) {
             return QMessageBox::question(parent, QStringLiteral("Sorvane"), question,
                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
           },
-          [parent](const QString& message) {
-            QMessageBox::warning(parent, QStringLiteral("Sorvane"), message);
+          // Also called later, when a launcher has failed: the parent may be gone by then.
+          [guard = QPointer<QWidget>(parent)](const QString& message) {
+            QMessageBox::warning(guard.data(), QStringLiteral("Sorvane"), message);
           }};
 }
 
-void OpenEntry(const EntryTarget& target) {
-  if (const std::optional<QString> path = QtPath(target.path)) QDesktopServices::openUrl(QUrl::fromLocalFile(*path));
-}
+void OpenEntry(const EntryTarget& target, const EntryDialogs& dialogs) { OpenPath(target.path, dialogs.inform); }
 
-void CopyEntryPath(const EntryTarget& target) { QGuiApplication::clipboard()->setText(FromBytes(target.path)); }
+void CopyEntryPath(const EntryTarget& target) { CopyPathToClipboard(target.path); }
 
 bool TrashEntry(const EntryTarget& target, MainController& controller, const EntryDialogs& dialogs) {
   // A dump describes another machine, or this one long ago: the path is not its entry.
@@ -102,7 +103,7 @@ bool TrashEntry(const EntryTarget& target, MainController& controller, const Ent
 void AddEntryActions(QMenu& menu, const EntryTarget& target, MainController& controller,
                      const EntryDialogs& dialogs) {
   const bool onDisk = controller.Dump() == nullptr;
-  menu.addAction(QStringLiteral("&Open"), [target] { OpenEntry(target); })->setEnabled(onDisk);
+  menu.addAction(QStringLiteral("&Open"), [target, dialogs] { OpenEntry(target, dialogs); })->setEnabled(onDisk);
   menu.addAction(QStringLiteral("&Copy Path"), QKeySequence::Copy, [target] { CopyEntryPath(target); });
   QAction* trash = menu.addAction(QStringLiteral("Move to &Trash..."), QKeySequence::Delete,
                                   [target, &controller, dialogs] { TrashEntry(target, controller, dialogs); });
