@@ -49,10 +49,15 @@ class StoppedScanTest : public ::testing::Test {
     dump->SetRootName("/srv");
   }
 
-  // Feeds the dump once, to the next reader.
+  // Feeds the dump once, to the next reader that comes within half a minute.
   static void Feed(const std::string& path, const std::string& text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    int fd = -1;
+    for (int i = 0; i < 3000 && fd < 0; ++i) {
+      fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);  // ENXIO until a reader opens
+      if (fd < 0) ::usleep(10000);
+    }
     if (fd < 0) return;
+    ::fcntl(fd, F_SETFL, 0);
     (void)!::write(fd, text.data(), text.size());
     ::close(fd);
   }
@@ -72,6 +77,7 @@ TEST_F(StoppedScanTest, AStopWithNothingToKeepSaysSoAndEachRescanStartsAgain) {
     std::function<void(MainWindow&)> rescan;
   } cases[] = {
       {"F5", [](MainWindow& w) {
+         w.activateWindow();
          ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
          QTest::keyClick(w.Legend(), Qt::Key_F5);
        }},
