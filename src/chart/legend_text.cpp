@@ -5,8 +5,27 @@
 #include "chart/printf_text.h"
 #include "chart/size_text.h"
 #include "chart/status_lines.h"
+#include "usage/tree/unreadable_dirs.h"
 
 namespace sorvane {
+namespace {
+
+// The lines that tell what a directory's size could not see.
+std::string UnreadableNote(const DirNode& entry, bool self) {
+  std::string note;
+  if (entry.unreadable) {
+    const std::string reason = UnreadableReason(entry);
+    note += "\ncould not be read" + (reason.empty() ? std::string() : ": " + reason);
+  }
+  if (!self) {
+    const std::uint64_t below = UnreadableCount(entry) - (entry.unreadable ? 1 : 0);
+    if (below == 1) note += "\n1 folder below could not be read";
+    if (below > 1) note += "\n" + std::to_string(below) + " folders below could not be read";
+  }
+  return note;
+}
+
+}  // namespace
 
 std::optional<std::string> EntryToolTip(std::int32_t position, const UsageView& view, const LabelSettings& labels,
                                         bool files) {
@@ -31,6 +50,7 @@ std::optional<std::string> EntryToolTip(std::int32_t position, const UsageView& 
     const std::uint32_t subdirs = entry.entryCount > 0 ? entry.entryCount - 1 : 0;
     tip += subdirs == 1 ? "\n1 subdirectory" : "\n" + std::to_string(subdirs) + " subdirectories";
   }
+  if (!files && !IsFreeSpaceEntry(entry)) tip += UnreadableNote(entry, self);
   return tip;
 }
 
@@ -58,6 +78,13 @@ std::optional<std::string> LegendItemText(std::int32_t code, const UsageView& vi
   if (IsFreeSpaceEntry(*entry)) return "<free space>";
   if (HasFlag(labels.flags, kShowExpBranch) && entry->entryCount != 1) return "+" + entry->name;
   return entry->name;
+}
+
+bool LegendItemUnreadable(std::int32_t code, const UsageView& view) {
+  const std::int32_t position = CodePosition(code);
+  if (position < 0 || view.shown == nullptr || static_cast<std::size_t>(position) >= view.shown->order.size())
+    return false;
+  return view.shown->order[static_cast<std::size_t>(position)]->unreadable;
 }
 
 std::optional<std::string> FilesLegendItemText(std::int32_t code, const UsageView& view) {

@@ -14,8 +14,13 @@ namespace sorvane {
 // The text of a legend item, or nothing to draw (a position the shown index lacks).
 std::optional<std::string> LegendItemText(std::int32_t code, const UsageView& view, const LabelSettings& labels);
 
+// Whether the item's entry is a directory the scan could not read (its swatch is marked).
+bool LegendItemUnreadable(std::int32_t code, const UsageView& view);
+
 // Name, size in bytes and in the status lines' unit, share of the directory, and for a
-// directory its number of subdirectories; nothing for the navigation items.
+// directory its number of subdirectories and what of it could not be read ("could not be
+// read", with the reason when known; how many folders below could not); nothing for the
+// navigation items.
 std::optional<std::string> EntryToolTip(std::int32_t position, const UsageView& view, const LabelSettings& labels,
                                         bool files);
 

@@ -226,4 +226,9 @@ ParseResult ParseCommandLine(int argc, char** argv) {
   return {p.cl, {}};
 }
 
+WindowOptions WindowOptionsOf(const CommandLine& cl) {
+  return {cl.directory, cl.importFile,   cl.outputFile,  cl.excludePatterns, cl.excludeCaches,
+          cl.threads,   cl.apparentSize, cl.windowWidth, cl.windowHeight};
+}
+
 }  // namespace sorvane

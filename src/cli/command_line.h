@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "usage/control/window_options.h"
 #include "version.h"
 
 namespace sorvane {
@@ -36,6 +37,9 @@ struct ParseResult {
 // Arguments are bytes: a directory or file name reaches the command line exactly as given,
 // whatever its encoding.
 ParseResult ParseCommandLine(int argc, char** argv);
+
+// What the window and its picture take from the command line.
+WindowOptions WindowOptionsOf(const CommandLine& commandLine);
 
 // The --help text.
 std::string UsageText();

@@ -6,15 +6,6 @@
 #include "cli/report_command.h"
 #include "shell/window_app.h"
 
-namespace {
-
-sorvane::WindowOptions WindowOptionsOf(const sorvane::CommandLine& cl) {
-  return {cl.directory, cl.importFile,    cl.outputFile, cl.excludePatterns, cl.excludeCaches,
-          cl.threads,   cl.apparentSize,  cl.windowWidth, cl.windowHeight};
-}
-
-}  // namespace
-
 extern "C" __attribute__((visibility("default"))) int SorvaneGuiMain(int argc, char** argv) {
   using namespace sorvane;
   const ParseResult parsed = ParseCommandLine(argc, argv);

@@ -1,10 +1,27 @@
 #include "cli/headless_port.h"
 
+#include "io/line_escape.h"
+#include "usage/control/current_path.h"
+#include "usage/tree/unreadable_dirs.h"
+
 #include "settings/profile_store.h"
 #include "settings/settings_location.h"
 #include "settings/start_up_settings.h"
 
 namespace sorvane {
+
+void NameUnreadable(const MainController& controller) {
+  const MainState& state = controller.State();
+  const DirNode* shown = state.view.shown;
+  if (shown == nullptr) return;
+  const std::string top = JoinDrivePath(state.shownDrive, state.shownPath);
+  ForEachUnreadable(*shown, [&](const DirNode& dir) {
+    const std::string reason = UnreadableReason(dir);
+    std::fprintf(stderr, "sorvane: cannot read directory '%s'%s%s\n", Escaped(PathBelow(*shown, top, dir)).c_str(),
+                 reason.empty() ? "" : ": ", reason.c_str());
+    return true;
+  });
+}
 
 void ReportUnreadable(std::uint64_t unreadable) {
   if (unreadable == 1) std::fprintf(stderr, "sorvane: 1 directory could not be read\n");

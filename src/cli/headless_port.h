@@ -27,6 +27,9 @@ class HeadlessPort : public MainWindowPort {
   bool badDump = false;
 };
 
+// A line on stderr for every directory of the shown tree that could not be read, as du
+// names them: "cannot read directory 'PATH': REASON" (the reason when the scan learned it).
+void NameUnreadable(const MainController& controller);
 // One line on stderr when some directories could not be read.
 void ReportUnreadable(std::uint64_t unreadable);
 // One line on stderr when an exclusion left entries out.

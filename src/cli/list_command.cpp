@@ -29,6 +29,7 @@ int RunListCommand(const CommandLine& cl) {
   }
   AppendTotalLine(out, view.shown->treeBytes);
   std::fwrite(out.data(), 1, out.size(), stdout);
+  NameUnreadable(controller);
   ReportUnreadable(controller.Control().UnreadableDirs());
   ReportExcluded(controller.Control().ExcludedEntries());
   return std::fflush(stdout) == 0 ? 0 : 1;

@@ -44,6 +44,7 @@ int RunReportCommand(const CommandLine& cl, int argc, char** argv) {
   inputs.print = settings.print;
   inputs.time = LocalTimeNow();
 
+  NameUnreadable(controller);
   ReportUnreadable(controller.Control().UnreadableDirs());
   ReportExcluded(controller.Control().ExcludedEntries());
 

@@ -11,19 +11,19 @@
 #include "chart/qpainter_canvas_qt.h"
 #include "chart/status_lines.h"
 #include "shell/chart_accessible.h"
+#include "chart/tree_size_tip.h"
 #include "shell/drive_box.h"
 #include "shell/legend_list.h"
+#include "usage/control/current_path.h"
 #include "usage/control/main_controller.h"
 
 namespace sorvane {
 
 QString TreeSizeToolTip(std::uint64_t unreadable, std::uint64_t excluded) {
-  QStringList lines;
-  if (unreadable == 1) lines << QStringLiteral("1 directory could not be read");
-  if (unreadable > 1) lines << QStringLiteral("%1 directories could not be read").arg(unreadable);
-  if (excluded == 1) lines << QStringLiteral("1 entry was excluded");
-  if (excluded > 1) lines << QStringLiteral("%1 entries were excluded").arg(excluded);
-  return lines.join(QLatin1Char('\n'));
+  TreeSizeNotes notes;
+  notes.unreadable = unreadable;
+  notes.excluded = excluded;
+  return QString::fromStdString(TreeSizeTipText(notes));
 }
 
 ChartArea::ChartArea(ChartAreaContext context, QWidget* parent) : QWidget(parent), context_(context) {
@@ -32,11 +32,6 @@ ChartArea::ChartArea(ChartAreaContext context, QWidget* parent) : QWidget(parent
   white.setColor(QPalette::Window, Qt::white);
   setPalette(white);
   InstallChartAccessibility();
-}
-
-QString ChartArea::TreeSizeLineToolTip() const {
-  ScanControl& control = context_.controller->Control();
-  return TreeSizeToolTip(control.UnreadableDirs(), control.ExcludedEntries());
 }
 
 void ChartArea::paintEvent(QPaintEvent*) {
@@ -53,6 +48,9 @@ void ChartArea::paintEvent(QPaintEvent*) {
   if (controller.View().shown == nullptr) {
     geometry_ = {};
     DrawPathLine(canvas, 5, layout_.pathLineY, ShownText(state.driveString, labels), ShownText(state.currentPath, labels));
+    if (const QString notice = Notice(); !notice.isEmpty())
+      painter.drawText(QRect(QPoint(layout_.pieLeft, layout_.pieTop), QPoint(layout_.pieRight - 1, layout_.pieBottom - 1)),
+                       Qt::AlignCenter | Qt::TextWordWrap, notice);
     painting_ = false;
     AnnounceChartChanges(*this);
     return;
@@ -111,6 +109,23 @@ void ChartArea::contextMenuEvent(QContextMenuEvent* event) {
   if (position < 0) return;
   contextMenu(position, at);
   event->accept();
+}
+
+QString ChartArea::Notice() const {
+  const MainController& controller = *context_.controller;
+  if (controller.State().view.shown != nullptr || !controller.StoppedEmpty()) return {};
+  return QStringLiteral("Scan stopped. Press F5 to scan again.");
+}
+
+QString ChartArea::TreeSizeLineToolTip() const {
+  const MainController& controller = *context_.controller;
+  const MainState& state = controller.State();
+  TreeSizeNotes notes;
+  if (state.view.shown != nullptr) FindUnreadable(*state.view.shown, JoinDrivePath(state.shownDrive, state.shownPath), notes);
+  notes.excluded = controller.Control().ExcludedEntries();
+  notes.patterns = context_.settings->excludePatterns;
+  notes.excludeCaches = context_.settings->excludeCaches;
+  return QString::fromStdString(TreeSizeTipText(notes));
 }
 
 void ChartArea::MarkPosition(int position) {

@@ -39,7 +39,8 @@ class ChartArea : public QWidget {
   const ChartAreaContext& Context() const { return context_; }
   const MainLayout& Layout() const { return layout_; }
   const QFont& ChartFont() const { return chartFont_; }
-  // The tree-size line's tool tip for the scan on display.
+  // The tree-size line's tool tip: the unreadable directories below the shown one (the
+  // first ten by path), the excluded entries and the exclusions in force.
   QString TreeSizeLineToolTip() const;
 
   void SetChartFont(const QFont& font) { chartFont_ = font; }
@@ -53,6 +54,9 @@ class ChartArea : public QWidget {
   // Outlines the slice of this order-index position (none when negative).
   void MarkPosition(int position);
   int MarkedPosition() const { return markedPosition_; }
+  // What the pie's place says when there is no tree to draw and the user should know why
+  // (a stopped first scan), else empty.
+  QString Notice() const;
   // Radius and centre of the last pie drawn (all 0 before the first).
   const PieGeometry& Geometry() const { return geometry_; }
 

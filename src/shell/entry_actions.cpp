@@ -1,16 +1,16 @@
 #include "shell/entry_actions.h"
 
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMessageBox>
-#include <QUrl>
+#include <QPointer>
 
 #include "chart/size_text.h"
+#include "shell/path_handoff.h"
 #include "usage/control/current_path.h"
 #include "usage/control/main_controller.h"
 
@@ -67,8 +67,9 @@ EntryDialogs MessageBoxDialogs(QWidget* parent) {
             return QMessageBox::question(parent, QStringLiteral("Sorvane"), question,
                                          QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
           },
-          [parent](const QString& message) {
-            QMessageBox::warning(parent, QStringLiteral("Sorvane"), message);
+          // Also called later, when a launcher has failed: the parent may be gone by then.
+          [guard = QPointer<QWidget>(parent)](const QString& message) {
+            QMessageBox::warning(guard.data(), QStringLiteral("Sorvane"), message);
           }};
 }
 
@@ -86,10 +87,10 @@ bool StillTheSameFile(const EntryTarget& target, const QString& refusal, const E
 
 void OpenEntry(const EntryTarget& target, const EntryDialogs& dialogs) {
   if (!StillTheSameFile(target, QStringLiteral("\u201c%1\u201d was not opened:"), dialogs)) return;
-  if (const std::optional<QString> path = QtPath(target.path)) QDesktopServices::openUrl(QUrl::fromLocalFile(*path));
+  OpenPath(target.path, dialogs.inform);
 }
 
-void CopyEntryPath(const EntryTarget& target) { QGuiApplication::clipboard()->setText(FromBytes(target.path)); }
+void CopyEntryPath(const EntryTarget& target) { CopyPathToClipboard(target.path); }
 
 bool TrashEntry(const EntryTarget& target, MainController& controller, const EntryDialogs& dialogs) {
   MainEntryDisplay display(controller);
@@ -158,8 +159,8 @@ void AddEntryActions(QMenu& menu, const EntryTarget& target, EntryDisplay& displ
 
 void AddEntryActions(QMenu& menu, const EntryTarget& target, MainController& controller,
                      const EntryDialogs& dialogs) {
-  AddActions(menu, target, controller.Dump() == nullptr, !controller.DisplayReplaced(), dialogs,
-             [target, &controller, dialogs] { TrashEntry(target, controller, dialogs); });
+  AddActions(menu, target, controller.Dump() == nullptr, !controller.DisplayReplaced() && !controller.Rebuilding(),
+             dialogs, [target, &controller, dialogs] { TrashEntry(target, controller, dialogs); });
 }
 
 }  // namespace sorvane

@@ -79,8 +79,12 @@ struct EntryDialogs {
 // The desktop's message boxes, owned by parent.
 EntryDialogs MessageBoxDialogs(QWidget* parent);
 
-// Opens the entry unless its path now names another file; says so then.
+// Opens the entry's exact bytes with the desktop's application for it, unless its path now
+// names another file (says so then); a failure of the launcher is told through
+// dialogs.inform, later, once the launcher has ended.
 void OpenEntry(const EntryTarget& target, const EntryDialogs& dialogs);
+// The exact bytes: a file URI, and as text the path or, when it is not valid UTF-8, the
+// path quoted for a shell.
 void CopyEntryPath(const EntryTarget& target);
 // Asks first, naming the entry and its size; moves it to the trash of its file system and
 // takes it out of the display. Nothing is ever deleted outright, and nothing is moved when

@@ -151,6 +151,11 @@ void LegendDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
     // Outline and fill cover columns left to left + 19 and rows top + 1 to the item's
     // last row; a pen outline adds one pixel to the rectangle's width and height.
     painter->drawRect(QRect(r.left(), r.top() + 1, 19, r.bottom() - r.top() - 1));
+    // A directory that could not be read keeps its colour and text, hatched over.
+    if (!context_.files && LegendItemUnreadable(code, *context_.view)) {
+      painter->setBrush(QBrush(Qt::black, Qt::BDiagPattern));
+      painter->drawRect(QRect(r.left(), r.top() + 1, 19, r.bottom() - r.top() - 1));
+    }
     painter->setPen(textColour);
     textLeft = r.left() + kTextLeft;
   }

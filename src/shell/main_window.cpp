@@ -37,6 +37,13 @@ LayoutMetrics ToLayoutMetrics(const ChartFontMetrics& font) {
   return m;
 }
 
+void TakeWindowOptions(const WindowOptions& options, MainWindowSetup& setup) {
+  setup.scanThreads = options.threads;
+  setup.apparentSize = options.apparentSize;
+  setup.excludePatterns = options.excludePatterns;
+  setup.excludeCaches = options.excludeCaches;
+}
+
 MainWindow::MainWindow(const MainWindowSetup& setup, Settings& settings)
     : settings_(settings),
       drives_(*setup.drives),
@@ -49,6 +56,9 @@ MainWindow::MainWindow(const MainWindowSetup& setup, Settings& settings)
   StartUpSettingsAndFont(store_, settings_, chartFont_);
   if (const std::optional<WindowSize> size = ReadFilesWindowSize(store_)) filesSize_ = QSize(size->width, size->height);
   if (setup.apparentSize) settings_.apparentSize = *setup.apparentSize;
+  settings_.excludePatterns.insert(settings_.excludePatterns.end(), setup.excludePatterns.begin(),
+                                   setup.excludePatterns.end());
+  if (setup.excludeCaches) settings_.excludeCaches = true;
   metrics_ = ToLayoutMetrics(MeasureChartFont(*chartFont_, this));
   controller_.SetScanThreads(setup.scanThreads);
   scanThreads_ = setup.scanThreads;
@@ -147,7 +157,9 @@ void MainWindow::ApplyFont() {
   driveBox_->SetItemHeight(DriveItemHeight(*pictures_, metrics_.lineHeight));
   driveFieldHeight_ = driveBox_->sizeHint().height();
   if (filesWindow_) filesWindow_->SetChartFont(*chartFont_, metrics_);
-  Relayout(false);
+  // Laid out at once for the new font, a wide window's surplus included: a legend left at
+  // its old width until the next resize cuts names it now has room for.
+  Relayout(true);
   controller_.RequestRefresh();
   SaveChartFont(store_, settings_.chartLogFont);
 }

@@ -19,6 +19,7 @@
 #include "shell/main_layout.h"
 #include "usage/drives/drives.h"
 #include "usage/control/main_controller.h"
+#include "usage/control/window_options.h"
 
 namespace sorvane {
 
@@ -47,7 +48,13 @@ struct MainWindowSetup {
   std::optional<bool> apparentSize = std::nullopt;  // the command line's kind of sizes, over the settings file
   bool messagesToStderr = false;  // no one to click a message box away (--screenshot)
   std::shared_ptr<DumpSource> dump = nullptr;  // --import: shown in place of a drive
+  // The command line's exclusions, added to the settings file's for every scan of the run.
+  std::vector<std::string> excludePatterns = {};
+  bool excludeCaches = false;
 };
+
+// The command line's choices for the window (threads, kind of sizes, exclusions) into setup.
+void TakeWindowOptions(const WindowOptions& options, MainWindowSetup& setup);
 
 class MainWindow : public QMainWindow, public MainWindowPort {
  public:

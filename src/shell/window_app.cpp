@@ -84,6 +84,7 @@ struct WindowRun {
     }
     const WindowPlacement placement = ReadWindowPlacement(store, settings.labels);
     MainWindowSetup setup{*start.place, cl.threads, &drives, &store, cl.apparentSize, !usePlacement, dump};
+    TakeWindowOptions(cl, setup);
     window = std::make_unique<MainWindow>(setup, settings);
     if (usePlacement) {
       const bool position = placement.x != kUseDefaultPosition && placement.y != kUseDefaultPosition;

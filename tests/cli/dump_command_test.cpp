@@ -97,7 +97,8 @@ TEST(DumpCommand, PeersDumpsImportAsTheScanAndOursReadInThePeers) {
   const CommandResult own = user.Run(user.Program() + " --list " + top);
   ASSERT_EQ(own.status, 0) << own.err;
   if (::geteuid() == 0) {
-    EXPECT_EQ(own.err, "sorvane: 1 directory could not be read\n");
+    EXPECT_EQ(own.err, "sorvane: cannot read directory '" + dir + "/top/locked': Permission denied\n"
+                       "sorvane: 1 directory could not be read\n");
   }
 
   const std::string ncduFile = ShellQuote(dir + "/ncdu.json");
@@ -105,7 +106,11 @@ TEST(DumpCommand, PeersDumpsImportAsTheScanAndOursReadInThePeers) {
   const CommandResult fromNcdu = user.Run(user.Program() + " --import " + ncduFile + " --list");
   EXPECT_EQ(fromNcdu.status, 0) << fromNcdu.err;
   EXPECT_EQ(fromNcdu.out, own.out);
-  EXPECT_EQ(fromNcdu.err, own.err);
+  // A dump marks a directory it could not read, without the reason.
+  std::string withoutReason = own.err;
+  if (const std::size_t reason = withoutReason.find("': Permission denied\n"); reason != std::string::npos)
+    withoutReason.replace(reason, std::string("': Permission denied\n").size(), "'\n");
+  EXPECT_EQ(fromNcdu.err, withoutReason);
 
   // gdu writes no sizes of folders and replaces bytes that are not UTF-8; file sizes,
   // links and names of folders survive it.
@@ -119,7 +124,8 @@ TEST(DumpCommand, PeersDumpsImportAsTheScanAndOursReadInThePeers) {
   const std::string ourFile = dir + "/ours.json";
   const CommandResult exported = user.Run(user.Program() + " --export " + ShellQuote(ourFile) + " " + top);
   ASSERT_EQ(exported.status, 0) << exported.err;
-  EXPECT_EQ(exported.err, own.err);
+  // --export counts them as --list does; --list also names each before the count.
+  EXPECT_TRUE(own.err.ends_with(exported.err)) << exported.err;
   const std::string again = dir + "/again.json";
   ASSERT_EQ(user.Run("ncdu -f " + ShellQuote(ourFile) + " -o " + ShellQuote(again)).status, 0);
   EXPECT_EQ(Rest(again), Rest(ourFile));

@@ -194,7 +194,20 @@ TEST(ListCommand, UnreadableFoldersCountEmptyAndAreReported) {
   }
   const CommandResult result = RunCapturing(asUser + ShellQuote(program) + " --list " + ShellQuote(tree.Path()));
   EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(result.err, "sorvane: 3 directories could not be read\n");
+  // Each one named as du names it, the reason where the scan learned it, then the count.
+  std::vector<std::string> errLines;
+  std::istringstream errText(result.err);
+  for (std::string line; std::getline(errText, line);) errLines.push_back(line);
+  ASSERT_FALSE(errLines.empty());
+  EXPECT_EQ(errLines.back(), "sorvane: 3 directories could not be read");
+  errLines.pop_back();
+  std::sort(errLines.begin(), errLines.end());
+  const std::vector<std::string> named = {
+      "sorvane: cannot read directory '" + tree.Abs("listable-only") + "'",
+      "sorvane: cannot read directory '" + tree.Abs("locked") + "': Permission denied",
+      "sorvane: cannot read directory '" + tree.Abs("open/deeper/locked-too") + "': Permission denied",
+  };
+  EXPECT_EQ(errLines, named) << result.err;
   const Listing listing = ParseListing(result.out);
   ASSERT_TRUE(listing.hasTotal) << result.out;
   const std::map<std::string, std::uint64_t> expected = {

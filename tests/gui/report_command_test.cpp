@@ -140,5 +140,33 @@ TEST_F(ReportCommandTest, LowerCaseLowersThePathItReports) {
   EXPECT_NE(report.find("live"), std::string::npos) << report;
 }
 
+// Started below the drive's root, the row of the directory's own files carries the
+// directory's name (as the shown record would after a move there), never the root's "/".
+TEST_F(ReportCommandTest, TheOwnFilesRowIsNamedAfterTheDirectory) {
+  tree.WriteFile("data/Music/Live/Set.OGG", 4096);
+  tree.WriteFile("data/Music/Cover.JPG", 64 * 1024);
+  tree.MakeDir("config/sorvane");
+  struct Case {
+    std::string dir;
+    std::string ini;
+    std::string largestFile;
+    std::string expectedName;
+  };
+  const Case cases[] = {
+      {"data", "", "notes.txt", "data"},
+      {"data/Music", "[Labels]\nSegmentLabel=Percentage\nLowerCase=1\n", "cover.jpg", "music"},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(tree.Abs("config/sorvane/sorvane.ini")) << c.ini;
+    int status = -1;
+    const std::vector<std::string> text = Lines(Run("--report " + test::ShellQuote(tree.Abs(c.dir)), &status));
+    ASSERT_EQ(status, 0);
+    const auto row = std::find_if(text.begin(), text.end(),
+                                  [&](const std::string& line) { return line.find(c.largestFile) != std::string::npos; });
+    ASSERT_NE(row, text.end()) << c.dir;
+    EXPECT_NE(row->find("%) " + c.expectedName + " "), std::string::npos) << *row;
+  }
+}
+
 }  // namespace
 }  // namespace sorvane

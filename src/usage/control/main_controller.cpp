@@ -5,11 +5,20 @@
 #include <string_view>
 
 #include "usage/control/current_path.h"
+#include "usage/tree/lower_case.h"
 #include "usage/tree/size_order.h"
 
 namespace sorvane {
 
 RebuildJob::~RebuildJob() { FreeTree(root); }
+
+void NameAfterPath(DirNode& root, const std::string& currentPath, bool lowerCase) {
+  if (currentPath.size() < 2) return;  // the drive's root keeps the root's name
+  const std::size_t start = currentPath.rfind('/', currentPath.size() - 2) + 1;
+  const std::string name = currentPath.substr(start, currentPath.size() - 1 - start);
+  root.name = lowerCase ? LowerName(name) : name;
+  root.fsName = root.name != name ? std::string_view(name) : std::string_view();
+}
 
 DirNode* MakeFreeSpaceEntry(std::uint64_t freeBytes) {
   DirNode* entry = AllocNode();
@@ -53,6 +62,7 @@ std::unique_ptr<RebuildJob> MainController::StartJob(RebuildJob::Kind kind, bool
   job->generation = generation_;
   (background ? refreshing_ : rebuilding_) = true;
   userStopped_ = false;
+  stoppedEmpty_ = false;
   control_->Reset();
   if (!background) port_.OpenProgress();
   return job;
@@ -107,7 +117,9 @@ std::unique_ptr<RebuildJob> MainController::BeginScanTree() {
     if (DirNode* node = RetainedNode()) {
       state_.refresh = false;
       ShowRetained(*node);
-      return settings_.refreshOnMove ? StartInPlace(*node, true) : nullptr;
+      const bool rescan = settings_.refreshOnMove || forceRefresh_;
+      forceRefresh_ = false;
+      return rescan ? StartInPlace(*node, true) : nullptr;
     }
   }
   fullRescan_ = false;
@@ -121,7 +133,12 @@ std::unique_ptr<RebuildJob> MainController::BeginScanTree() {
 
 std::unique_ptr<RebuildJob> MainController::BeginRescanDirectory() {
   // A move not yet rebuilt is rebuilt first: the tree in view is not where it leads.
-  if (rebuilding_ || refreshing_ || state_.refresh || state_.view.shown == nullptr) return nullptr;
+  if (rebuilding_ || refreshing_ || state_.refresh) return nullptr;
+  // Nothing on display (a stopped first scan): the place is scanned again in full.
+  if (state_.view.shown == nullptr) {
+    MarkForRebuild();
+    return nullptr;
+  }
   return StartInPlace(*state_.view.shown, false);
 }
 
@@ -148,6 +165,7 @@ void MainController::RunRebuild(RebuildJob& job, ScanControl& control) {
     scratch.scanDir = nullptr;
     job.status = outcome.status;
     if (job.status != OpStatus::Done) return;
+    NameAfterPath(*root, job.currentPath, job.options.lowerCase);
     root->entryCount = outcome.subdirs + 1;
     if (job.freeSpaceEntry) {
       // The free space stands before every subdirectory.
@@ -185,6 +203,13 @@ void MainController::AdoptSubtree(RebuildJob& job) {
   target.largestName = std::move(fresh->largestName);
   target.largestBytes = fresh->largestBytes;
   target.entryCount = fresh->entryCount;
+  // A root is named after its directory by the rebuild, lowered or not as the labels say.
+  if (target.parent == nullptr) {
+    target.name = std::move(fresh->name);
+    target.fsName = std::move(fresh->fsName);
+  }
+  target.unreadable = fresh->unreadable;
+  target.readErrno = fresh->readErrno;
   // The ancestors in the retained tree change by what the subtree gained or lost.
   for (DirNode* a = target.parent; a != nullptr; a = a->parent)
     a->treeBytes = target.treeBytes >= before ? AddBytes(a->treeBytes, target.treeBytes - before)
@@ -214,6 +239,12 @@ void MainController::FinishRebuild(std::unique_ptr<RebuildJob> job) {
       state_.driveString = state_.shownDrive;
       state_.currentPath = state_.shownPath;
       state_.refresh = false;
+    }
+    // Stopped with nothing to keep: the window says so and a rescan command starts again.
+    if (full && state_.view.shown == nullptr && userStopped_) {
+      stoppedEmpty_ = true;
+      state_.refresh = false;
+      forceRefresh_ = false;
     }
   } else if (job->status == OpStatus::Done && full) {
     state_.freeSpace = job->freeSpace;
@@ -324,7 +355,17 @@ void MainController::RescanDisk() {
   MarkForRebuild();
 }
 
-void MainController::RequestRefresh() { MarkForRebuild(); }
+void MainController::RequestRefresh() {
+  // A full rebuild under way ends in a tree that the refresh then rescans behind it.
+  if (!rebuilding_ && state_.view.shown == nullptr) {
+    MarkForRebuild();
+    return;
+  }
+  state_.refresh = true;
+  forceRefresh_ = true;
+  if (refreshing_) control_->Cancel();
+  port_.Invalidate();
+}
 
 void MainController::AbandonRefresh() {
   if (!refreshing_) return;

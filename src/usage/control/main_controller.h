@@ -111,6 +111,11 @@ struct TrashedFile {
   std::uint64_t largestBytes = 0;
 };
 
+// A tree rooted below the drive's root is named after its directory, the last name of
+// currentPath ("/a/b/" names it "b"), as a record of that directory would be; at the
+// drive's root it keeps kRootName.
+void NameAfterPath(DirNode& root, const std::string& currentPath, bool lowerCase);
+
 // A free-space entry holding the drive's free bytes (GetFreeSpace); its parent is left to
 // the caller. Throws std::bad_alloc.
 DirNode* MakeFreeSpaceEntry(std::uint64_t freeBytes);
@@ -123,6 +128,7 @@ class MainController {
   UsageView& View() { return state_.view; }
   // The control of the rebuild running, or of the last or next one.
   ScanControl& Control() { return *control_; }
+  const ScanControl& Control() const { return *control_; }
   void SetScanThreads(unsigned threads) { threads_ = threads; }
 
   // The directory on display: mount point joined with the current path.
@@ -143,6 +149,9 @@ class MainController {
   // A rebuild runs or is about to: the display is on its way out, and moves aimed at it
   // are ignored.
   bool DisplayReplaced() const;
+  // The user stopped a rebuild that had nothing to fall back to: no tree is on display.
+  // A rescan command (RescanDirectory, RescanDisk) scans the place again.
+  bool StoppedEmpty() const { return stoppedEmpty_; }
   // Null when a rebuild already runs (or, in place, when nothing is shown yet).
   std::unique_ptr<RebuildJob> BeginScanTree();
   std::unique_ptr<RebuildJob> BeginRescanDirectory();
@@ -182,7 +191,9 @@ class MainController {
   // The dump on display, or null while a drive is.
   const std::shared_ptr<DumpSource>& Dump() const { return dump_; }
   void RescanDisk();
-  // Labelling or font changed: redraw from a fresh rebuild.
+  // Labelling or font changed: the display is shown again from the retained tree and
+  // rescanned behind it, as after a move, whatever refreshOnMove says (lower case and the
+  // free-space entry are made by the scan). Without a retained tree it is a full rebuild.
   void RequestRefresh();
 
  private:
@@ -209,6 +220,8 @@ class MainController {
   bool refreshing_ = false;
   bool fullRescan_ = false;   // the next rebuild scans, even where the retained tree reaches
   bool userStopped_ = false;
+  bool stoppedEmpty_ = false;
+  bool forceRefresh_ = false;  // the next display from memory is rescanned behind it
   std::uint64_t generation_ = 0;
   TreeLinks links_;  // where the retained tree credits its hard-linked files
 };

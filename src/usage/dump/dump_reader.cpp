@@ -413,6 +413,7 @@ class Reader {
     } else if (frame.where == Frame::Inside) {
       frame.where = Frame::Outside;  // below the listed directory: only its files are wanted
     }
+    if (counted && entry_.readError && frame.node != nullptr) MarkUnreadable(*frame.node, 0);
     stack_.push_back(std::move(frame));
   }
 
@@ -556,6 +557,7 @@ DumpRead ReadDump(int fd, UsageView& view, const std::string& place, DumpPart pa
   }
   if (!result.found) {
     EmptyRecord(top);
+    MarkUnreadable(top, 0);
     control.CountUnreadable();
     if (part == DumpPart::Tree) top.entryCount = 1;
   }

@@ -5,6 +5,7 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <new>
 #include <thread>
 #include <vector>
@@ -45,6 +46,7 @@ ScanOutcome ScanDirectory(UsageView& view, const std::string& path, const ScanOp
   DirNode& top = *view.scanDir;
   UniqueFd topFd(OpenDirectoryPath(path));
   if (!topFd.Valid()) {
+    MarkUnreadable(top, errno);
     control.CountUnreadable();
     top.entryCount = 1;
     // A folder that cannot be opened may still be stat'ed: its own blocks count, as they
@@ -58,6 +60,7 @@ ScanOutcome ScanDirectory(UsageView& view, const std::string& path, const ScanOp
   }
   struct statx st;
   if (::statx(topFd.Get(), "", AT_EMPTY_PATH, kScanStatxMask, &st) != 0) {
+    MarkUnreadable(top, errno);
     control.CountUnreadable();
     top.entryCount = 1;
     return {};

@@ -234,6 +234,7 @@ class Walk {
           [&] { return &dir == &top_ ? ::fcntl(topFd_, F_DUPFD_CLOEXEC, 0) : OpenFromTop(&dir); },
           [this] { return ReleaseKeptDirs(); }));
     }
+    if (!fd.Valid()) MarkUnreadable(dir, errno);
     control_.CountEntered();
     if (control_.ClaimPublish(NowNs(), kPublishIntervalNs)) control_.PublishPath(PathOf(&dir));
     if (!fd.Valid()) {
@@ -389,6 +390,7 @@ class Walk {
   // worker.children holds in listing order.
   void Finish(DirNode& dir, UniqueFd fd, Settling& settling, Worker& worker) {
     if (settling.unreadable) control_.CountUnreadable();
+    if (settling.unreadable) MarkUnreadable(dir, 0);
     if (!settling.linked.empty()) worker.linked.push_back(LinkedDir{&dir, settling.bestIndex, std::move(settling.linked)});
 
     const std::size_t count = worker.children.size();

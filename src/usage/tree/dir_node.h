@@ -32,6 +32,10 @@ struct DirNode {
   // The free-space entry. Its name, "...free...", is also a valid directory name here, so
   // the name alone cannot tell them apart.
   bool freeSpace = false;
+  // A directory that could not be opened or listed whole: it counts what could be seen.
+  bool unreadable = false;
+  // The errno of that failure when it is known (every errno fits a byte), else 0.
+  std::uint8_t readErrno = 0;
   std::string name;               // as shown: lowered when LowerCase was on at scan time
   OptionalName fsName;            // the listing's bytes when they differ from name, else empty
   std::uint64_t ownBytes = 0;     // files directly in it (and its own blocks); file size; free bytes
@@ -46,6 +50,12 @@ inline const std::string& FsName(const DirNode& node) {
 }
 
 inline bool IsFreeSpaceEntry(const DirNode& node) { return node.freeSpace; }
+
+// Flags a directory the scan could not read; error is errno at the failure, or 0 unknown.
+inline void MarkUnreadable(DirNode& dir, int error) {
+  dir.unreadable = true;
+  if (error > 0 && error < 256) dir.readErrno = static_cast<std::uint8_t>(error);
+}
 
 // One tree with the references a scan and the display need. A view owns its tree.
 struct UsageView {

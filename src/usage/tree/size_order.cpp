@@ -156,6 +156,8 @@ void EmptyRecord(DirNode& dir) {
   dir.ownBytes = dir.treeBytes = dir.largestBytes = 0;
   dir.largestName.clear();
   dir.entryCount = 0;
+  dir.unreadable = false;
+  dir.readErrno = 0;
 }
 
 }  // namespace sorvane

@@ -1,0 +1,47 @@
+#include "usage/tree/unreadable_dirs.h"
+
+#include <cstring>
+#include <vector>
+
+namespace sorvane {
+
+void ForEachUnreadable(const DirNode& top, const std::function<bool(const DirNode&)>& visit) {
+  const DirNode* node = &top;
+  while (node != nullptr) {
+    if (node->unreadable && !visit(*node)) return;
+    if (node->firstChild != nullptr) {
+      node = node->firstChild;
+      continue;
+    }
+    // Up until a record with a next sibling, never above top.
+    while (node != &top && node->next == nullptr) node = node->parent;
+    node = node == &top ? nullptr : node->next;
+  }
+}
+
+std::uint64_t UnreadableCount(const DirNode& top) {
+  std::uint64_t count = 0;
+  ForEachUnreadable(top, [&count](const DirNode&) {
+    ++count;
+    return true;
+  });
+  return count;
+}
+
+std::string PathBelow(const DirNode& top, const std::string& topPath, const DirNode& node) {
+  std::string path = topPath;
+  if (path.size() > 1 && path.back() == '/') path.pop_back();
+  std::vector<const std::string*> names;
+  for (const DirNode* n = &node; n != &top && n != nullptr; n = n->parent) names.push_back(&FsName(*n));
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    if (path.empty() || path.back() != '/') path += '/';
+    path += **it;
+  }
+  return path;
+}
+
+std::string UnreadableReason(const DirNode& node) {
+  return node.readErrno != 0 ? std::string(std::strerror(node.readErrno)) : std::string();
+}
+
+}  // namespace sorvane
