@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -23,15 +22,15 @@
 
 #include "io/dir_fd.h"
 #include "version.h"
-#include "usage/scan/scanner_dirent.h"
+#include "usage/scan/dir_reader.h"
+#include "usage/scan/entry_facts.h"
+#include "usage/scan/scan_threads.h"
+#include "usage/tree/alloc_node.h"
 
 
 namespace sorvane {
 namespace {
 
-constexpr unsigned kStatxMask =
-    STATX_TYPE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MNT_ID;
-constexpr std::size_t kBatch = 32 * 1024;
 
 void AppendNumber(std::string& out, const char* key, std::uint64_t value) {
   out += ",\"";
@@ -57,9 +56,11 @@ struct Listed {
 // writer itself); the writer alone writes it, in order, once it is Ready.
 struct Task {
   enum State { Queued, Claimed, Ready };
-  std::string path;  // absolute, ending in "/"
-  std::string name;
-  std::shared_ptr<SharedDirFd> parent;  // none: opened by path
+  // The folder it is listed in; alive while this task may be listed (the writer's frames
+  // and the entries of the tasks above hold it), and never written through.
+  const Task* up = nullptr;
+  std::string name;                     // as listed in up
+  std::shared_ptr<SharedDirFd> parent;  // up's descriptor; none: opened from the top by names
   std::uint64_t asize = 0, dsize = 0;
   std::atomic<int> state{Queued};
   // Written by the thread that claimed it, read by the writer once Ready.
@@ -68,7 +69,7 @@ struct Task {
   bool readError = false;
   bool complete = false;           // the whole listing is in entries (or has been written)
   UniqueFd fd;                     // while not complete
-  std::vector<char> batch;         // the rest of the listing read but not yet looked at
+  std::vector<char> rest;          // the listing read but not yet looked at
   std::shared_ptr<SharedDirFd> keep;   // its descriptor, lent to its subdirectories
 };
 
@@ -78,12 +79,13 @@ struct Task {
 // listed a part at a time.
 class Walk {
  public:
-  Walk(OutputFile& out, const ExportOptions& options, ScanControl& control, std::uint64_t mount, bool useMountId)
-      : out_(out), options_(options), control_(control), mount_(mount), useMountId_(useMountId) {
+  Walk(OutputFile& out, ScanControl& control, const EntryRules& rules, int topFd, std::string topPath)
+      : out_(out), control_(control), rules_(rules), topFd_(topFd), topPath_(std::move(topPath)) {
     fdBudget_ = DirectoryFdBudget();
   }
 
-  void Run(std::shared_ptr<Task> top, std::string topInfo, unsigned threads) {
+  // False when memory ran out; the workers are joined either way.
+  bool Run(std::shared_ptr<Task> top, std::string topInfo, unsigned threads) {
     std::vector<std::thread> workers;
     for (unsigned i = 1; i < threads; ++i) {
       try {
@@ -92,22 +94,41 @@ class Walk {
         break;
       }
     }
-    top->state = Task::Claimed;
-    List(*top, buffer_);
-    Write(std::move(top), std::move(topInfo));
+    // The tasks being written hold those below them, which workers may still be listing:
+    // they outlive the workers.
+    std::vector<Frame> frames;
+    try {
+      top->state = Task::Claimed;
+      List(*top, buffer_);
+      Write(std::move(top), std::move(topInfo), frames);
+    } catch (const std::bad_alloc&) {
+      Fail();
+    }
     {
       std::lock_guard<std::mutex> lock(mutex_);
       finished_ = true;
     }
     ready_.notify_all();
     for (std::thread& t : workers) t.join();
+    stack_.clear();
+    return !failed_.load();
   }
 
  private:
   static constexpr std::size_t kListingShare = 16384;         // entries one listing takes at a time
   static constexpr std::int64_t kWaitingEntries = 1 << 15;   // listed, not yet written
 
-  bool Stopping() const { return control_.Cancelled() || out_.Failed(); }
+  struct Frame {
+    std::shared_ptr<Task> task;
+    std::size_t next = 0;
+  };
+
+  bool Stopping() const { return control_.Cancelled() || out_.Failed() || failed_.load(std::memory_order_relaxed); }
+
+  void Fail() {
+    failed_.store(true);
+    ready_.notify_all();
+  }
 
   void Work() {
     std::vector<char> buffer;
@@ -115,12 +136,18 @@ class Walk {
       std::shared_ptr<Task> task;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        ready_.wait(lock, [&] { return finished_ || (!stack_.empty() && waiting_.load() < kWaitingEntries); });
+        ready_.wait(lock, [&] {
+          return finished_ || (!stack_.empty() && waiting_.load() < kWaitingEntries && !Stopping());
+        });
         if (finished_) return;
         task = std::move(stack_.back());
         stack_.pop_back();
       }
-      ListIfQueued(*task, buffer);
+      try {
+        ListIfQueued(*task, buffer);
+      } catch (const std::bad_alloc&) {
+        Fail();
+      }
     }
   }
 
@@ -134,10 +161,31 @@ class Walk {
     return true;
   }
 
+  // The absolute path of task's folder, ending in "/".
+  std::string PathOf(const Task& task) const {
+    std::vector<const Task*> chain;
+    for (const Task* t = &task; t->up != nullptr; t = t->up) chain.push_back(t);
+    std::string path = topPath_;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+      path += (*it)->name;
+      path += '/';
+    }
+    return path;
+  }
+
+  // Opens a folder whose parent's descriptor was not kept: from the top, name by name.
+  int OpenFromTop(const Task& task) const {
+    std::vector<const std::string*> names;
+    for (const Task* t = &task; t->up != nullptr; t = t->up) names.push_back(&t->name);
+    std::reverse(names.begin(), names.end());
+    return OpenDirBelow(topFd_, names);
+  }
+
   // The listing of task, or its next part; new subdirectories go on the stack.
   void List(Task& task, std::vector<char>& buffer) {
     if (!task.fd.Valid() && !task.complete) {
-      task.fd = UniqueFd(task.parent ? OpenDirAt(task.parent->fd, task.name.c_str()) : OpenDirectoryPath(task.path));
+      task.fd = UniqueFd(OpenRetrying(
+          [&] { return task.parent ? OpenDirAt(task.parent->fd, task.name.c_str()) : OpenFromTop(task); }));
       task.parent.reset();
       control_.CountEntered();
       if (!task.fd.Valid()) {
@@ -149,38 +197,23 @@ class Walk {
     std::vector<std::shared_ptr<Task>> children;
     task.entries.clear();
     task.names.clear();
-    // What an earlier part left unread comes first, then the listing read into buffer.
-    std::vector<char> rest = std::move(task.batch);
-    const char* data = rest.data();
-    std::size_t length = rest.size();
-    std::size_t pos = 0;
-    bool ended = false;
+    // What an earlier part left unread comes first, then the rest of the listing.
+    const std::vector<char> rest = std::move(task.rest);
+    DirReader reader(task.fd.Get(), buffer);
+    reader.Resume(rest);
+    std::string dirPath;  // built at the first name an exclusion pattern has to see
     while (task.entries.size() < kListingShare && !Stopping()) {
-      if (pos >= length) {
-        if (buffer.size() < kBatch) buffer.resize(kBatch);
-        long got;
-        do got = ::syscall(SYS_getdents64, task.fd.Get(), buffer.data(), buffer.size());
-        while (got < 0 && errno == EINTR);
-        if (got <= 0) {
-          if (got < 0) task.readError = true;
-          ended = true;
-          break;
-        }
-        data = buffer.data();
-        length = static_cast<std::size_t>(got);
-        pos = 0;
-      }
-      const auto* entry = reinterpret_cast<const LinuxDirent64*>(data + pos);
-      pos += entry->d_reclen;
-      const char* name = entry->d_name;
-      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-      Look(task, name, children);
+      const char* name = reader.Next();
+      if (name == nullptr) break;
+      if (rules_.exclude != nullptr && !rules_.exclude->patterns.empty() && dirPath.empty()) dirPath = PathOf(task);
+      Look(task, name, dirPath, children);
     }
-    if (ended) {
+    if (reader.Failed()) task.readError = true;
+    if (reader.Ended()) {
       task.complete = true;
       task.fd = UniqueFd();
     } else {
-      task.batch.assign(data + pos, data + length);
+      task.rest = reader.Park();
     }
     waiting_.fetch_add(static_cast<std::int64_t>(task.entries.size()));
     // The subdirectories hold the descriptor now: the last to open closes it.
@@ -193,59 +226,58 @@ class Walk {
     ready_.notify_all();
   }
 
-  void Look(Task& task, const char* name, std::vector<std::shared_ptr<Task>>& children) {
+  void Look(Task& task, const char* name, const std::string& dirPath, std::vector<std::shared_ptr<Task>>& children) {
     Listed listed;
     listed.nameAt = static_cast<std::uint32_t>(task.names.size());
     listed.nameLength = static_cast<std::uint32_t>(std::strlen(name));
-    const ExclusionRules* rules = options_.exclude;
-    if (rules != nullptr && rules->Matches(task.path, name)) {
+    if (ExcludedByPattern(rules_, dirPath, name)) {
       listed.kind = Listed::ExcludedByRule;
     } else {
-      struct statx st;
-      if (::statx(task.fd.Get(), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &st) != 0) {
-        // Gone since the listing is fine; otherwise the folder cannot be searched.
-        if (errno != ENOENT) task.readError = true;
+      const EntryFacts facts = ClassifyEntry(task.fd.Get(), name, rules_);
+      if (facts.kind == EntryKind::Gone) return;
+      if (facts.kind == EntryKind::Unstatable) {
+        task.readError = true;
         return;
       }
-      listed.asize = st.stx_size;
-      listed.dsize = st.stx_blocks * 512;
-      listed.ino = st.stx_ino;
-      listed.nlink = st.stx_nlink;
-      listed.regular = S_ISREG(st.stx_mode);
-      if (S_ISDIR(st.stx_mode)) {
-        if (useMountId_ ? st.stx_mnt_id != mount_ : makedev(st.stx_dev_major, st.stx_dev_minor) != mount_) {
-          listed.kind = Listed::OtherMount;
-        } else if (rules != nullptr && rules->caches && HoldsCacheTag(task.fd.Get(), name)) {
-          listed.kind = Listed::ExcludedByRule;
-        } else {
-          listed.kind = Listed::Dir;
-          auto child = std::make_shared<Task>();
-          child->path = task.path + name + "/";
-          child->name = name;
-          child->asize = listed.asize;
-          child->dsize = listed.dsize;
-          if (!task.keep) {
-            if (openFds_.fetch_add(1, std::memory_order_relaxed) < fdBudget_) {
-              task.keep = std::make_shared<SharedDirFd>(::fcntl(task.fd.Get(), F_DUPFD_CLOEXEC, 0), openFds_);
-              if (task.keep->fd < 0) task.keep.reset();
-            } else {
-              openFds_.fetch_sub(1, std::memory_order_relaxed);
-            }
+      listed.asize = facts.asize;
+      listed.dsize = facts.dsize;
+      listed.ino = facts.ino;
+      listed.nlink = facts.nlink;
+      listed.regular = facts.regular;
+      if (facts.kind == EntryKind::OtherMount) {
+        listed.kind = Listed::OtherMount;
+      } else if (facts.kind == EntryKind::CacheDir) {
+        listed.kind = Listed::ExcludedByRule;
+      } else if (facts.kind == EntryKind::Dir) {
+        listed.kind = Listed::Dir;
+        auto child = std::make_shared<Task>();
+        child->up = &task;
+        child->name = name;
+        child->asize = listed.asize;
+        child->dsize = listed.dsize;
+        if (!task.keep) {
+          if (openFds_.fetch_add(1, std::memory_order_relaxed) < fdBudget_) {
+            task.keep = std::make_shared<SharedDirFd>(::fcntl(task.fd.Get(), F_DUPFD_CLOEXEC, 0), openFds_);
+            if (task.keep->fd < 0) task.keep.reset();
+          } else {
+            openFds_.fetch_sub(1, std::memory_order_relaxed);
           }
-          child->parent = task.keep;
-          listed.child = child;
-          children.push_back(std::move(child));
         }
+        child->parent = task.keep;
+        listed.child = child;
+        children.push_back(std::move(child));
       }
     }
     task.names += name;
     task.entries.push_back(std::move(listed));
   }
 
-  // Waits until task is listed; lists it, or other waiting directories, meanwhile.
-  void Acquire(const std::shared_ptr<Task>& task) {
-    if (ListIfQueued(*task, buffer_)) return;
+  // Waits until task is listed; lists it, or other waiting directories, meanwhile. False
+  // when the walk stops first.
+  bool Acquire(const std::shared_ptr<Task>& task) {
+    if (ListIfQueued(*task, buffer_)) return true;
     while (task->state.load() != Task::Ready) {
+      if (Stopping()) return false;
       std::shared_ptr<Task> other;
       {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -258,14 +290,10 @@ class Walk {
       }
       ListIfQueued(*other, buffer_);
     }
+    return true;
   }
 
-  void Write(std::shared_ptr<Task> top, std::string topInfo) {
-    struct Frame {
-      std::shared_ptr<Task> task;
-      std::size_t next = 0;
-    };
-    std::vector<Frame> frames;
+  void Write(std::shared_ptr<Task> top, std::string topInfo, std::vector<Frame>& frames) {
     WriteInfo(*top, std::move(topInfo));
     frames.push_back(Frame{std::move(top)});
     std::string text;
@@ -278,7 +306,7 @@ class Walk {
         text.clear();
         if (e.kind == Listed::Dir) {
           const std::shared_ptr<Task> child = e.child;
-          Acquire(child);
+          if (!Acquire(child)) break;
           text = ",\n[{\"name\":";
           AppendDumpString(text, name);
           if (child->asize > 0) AppendNumber(text, "asize", child->asize);
@@ -336,13 +364,14 @@ class Walk {
   }
 
   OutputFile& out_;
-  const ExportOptions& options_;
   ScanControl& control_;
-  const std::uint64_t mount_;
-  const bool useMountId_;
+  const EntryRules rules_;
+  const int topFd_;        // the top folder, for folders reopened by names; the caller keeps it
+  const std::string topPath_;  // absolute, ending in "/"
   int fdBudget_ = 256;
   std::atomic<int> openFds_{0};
   std::atomic<std::int64_t> waiting_{0};
+  std::atomic<bool> failed_{false};
   std::mutex mutex_;
   std::condition_variable ready_;
   std::vector<std::shared_ptr<Task>> stack_;  // guarded by mutex_
@@ -379,43 +408,49 @@ void AppendDumpString(std::string& out, std::string_view bytes) {
   out += '"';
 }
 
-bool ExportTree(const std::string& path, OutputFile& out, const ExportOptions& options, ScanControl& control,
-                std::string& error) {
+ExportOutcome ExportTree(const std::string& path, OutputFile& out, const ExportOptions& options,
+                         ScanControl& control, std::string& error) {
   UniqueFd top(OpenDirectoryPath(path));
   struct statx st;
-  if (!top.Valid() || ::statx(top.Get(), "", AT_EMPTY_PATH, kStatxMask, &st) != 0) {
+  if (!top.Valid() || ::statx(top.Get(), "", AT_EMPTY_PATH, kEntryStatxMask, &st) != 0) {
     error = std::strerror(errno);
-    return false;
+    return {ExportStatus::Unreadable};
   }
-  char* real = ::realpath(path.c_str(), nullptr);
-  const std::string rootName = real != nullptr ? real : path;
-  std::free(real);
-
-  std::string head = "[1,2,{\"progname\":\"sorvane\",\"progver\":\"" SORVANE_VERSION "\",\"timestamp\":";
-  head += std::to_string(options.timestamp);
-  head += "},\n[{\"name\":";
-  AppendDumpString(head, rootName);
-  if (st.stx_size > 0) AppendNumber(head, "asize", st.stx_size);
-  if (st.stx_blocks > 0) AppendNumber(head, "dsize", st.stx_blocks * 512);
-  AppendNumber(head, "dev", makedev(st.stx_dev_major, st.stx_dev_minor));
-
-  const bool useMountId = (st.stx_mask & STATX_MNT_ID) != 0;
-  const std::uint64_t mount = useMountId ? st.stx_mnt_id : makedev(st.stx_dev_major, st.stx_dev_minor);
-  auto task = std::make_shared<Task>();
-  task->fd = std::move(top);
-  task->path = rootName == "/" ? "/" : rootName + "/";
-  control.CountEntered();
-  unsigned threads = options.threads;
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   try {
-    Walk walk(out, options, control, mount, useMountId);
-    walk.Run(std::move(task), std::move(head), threads);
+    char* real = ::realpath(path.c_str(), nullptr);
+    const std::string rootName = real != nullptr ? real : path;
+    std::free(real);
+
+    std::string head = "[1,2,{\"progname\":\"sorvane\",\"progver\":\"" SORVANE_VERSION "\",\"timestamp\":";
+    head += std::to_string(options.timestamp);
+    head += "},\n[{\"name\":";
+    AppendDumpString(head, rootName);
+    if (st.stx_size > 0) AppendNumber(head, "asize", st.stx_size);
+    if (st.stx_blocks > 0) AppendNumber(head, "dsize", st.stx_blocks * 512);
+    AppendNumber(head, "dev", makedev(st.stx_dev_major, st.stx_dev_minor));
+
+    // The top stays open for the folders reopened from it by names; the top task lists a
+    // duplicate.
+    auto task = std::make_shared<Task>();
+    task->fd = UniqueFd(::fcntl(top.Get(), F_DUPFD_CLOEXEC, 0));
+    if (!task->fd.Valid()) {
+      error = std::strerror(errno);
+      return {ExportStatus::Unreadable};
+    }
+    control.CountEntered();
+    const unsigned threads = options.threads != 0 ? options.threads : DefaultScanThreads();
+    Walk walk(out, control, RulesBelow(st, false, options.exclude), top.Get(),
+              rootName == "/" ? "/" : rootName + "/");
+    if (!walk.Run(std::move(task), std::move(head), threads)) {
+      error = kAllocErrorText;
+      return {ExportStatus::OutOfMemory};
+    }
   } catch (const std::bad_alloc&) {
-    error = "out of memory";
-    return false;
+    error = kAllocErrorText;
+    return {ExportStatus::OutOfMemory};
   }
   out.Write("]\n");
-  return true;
+  return {ExportStatus::Done};
 }
 
 }  // namespace sorvane
