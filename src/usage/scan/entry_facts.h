@@ -32,6 +32,7 @@ enum class EntryKind : std::uint8_t {
   Dir,         // a folder on the walk's mount
   OtherMount,  // a folder on which another mount sits (or a bind mount of this one)
   CacheDir,    // a folder holding a valid CACHEDIR.TAG, left out on request
+  Excluded,    // left out by a pattern, not stat'ed
 };
 
 struct EntryFacts {
