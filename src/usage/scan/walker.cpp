@@ -34,6 +34,7 @@ constexpr std::int64_t kWaitingEntries = 1 << 15;
 // Below it a folder is listed and stat'ed by one worker, as cheaply as ever.
 constexpr std::uint32_t kSplitAfter = 1024;
 constexpr std::uint32_t kBatchEntries = 256;
+constexpr std::size_t kFewEntries = 32;
 
 std::int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -325,6 +326,9 @@ class Walker {
   void List(Task& task, std::vector<char>& buffer) {
     task.entries.clear();
     task.names.clear();
+    // Most folders hold a few dozen entries: one allocation each, not one per doubling.
+    task.entries.reserve(kFewEntries);
+    task.names.reserve(kFewEntries * 16);
     const int dirFd = task.fd.Get();
     const std::vector<char> rest = std::move(task.rest);
     DirReader reader(dirFd, buffer);
@@ -396,7 +400,7 @@ class Walker {
   void Settle(Task& task) {
     std::uint64_t files = 0;
     std::uint64_t bytes = 0;
-    std::vector<std::shared_ptr<Task>> children;
+    std::size_t children = 0;
     for (Listed& listed : task.entries) {
       const EntryFacts& facts = listed.facts;
       if (facts.kind == EntryKind::Unstatable) task.readError = true;
@@ -410,24 +414,28 @@ class Walker {
       child->name.assign(task.names, listed.nameAt, listed.nameLength);
       if (!task.keep) {
         if (openFds_.fetch_add(1, std::memory_order_relaxed) < fdBudget_.load(std::memory_order_relaxed)) {
-          task.keep = std::make_shared<SharedDirFd>(::fcntl(task.fd.Get(), F_DUPFD_CLOEXEC, 0), openFds_);
+          // A listing read to its end hands its own descriptor over; one still to be read
+          // lends a duplicate.
+          const int fd = task.complete ? task.fd.Release() : ::fcntl(task.fd.Get(), F_DUPFD_CLOEXEC, 0);
+          task.keep = std::make_shared<SharedDirFd>(fd, openFds_);
           if (task.keep->fd < 0) task.keep.reset();
         } else {
           openFds_.fetch_sub(1, std::memory_order_relaxed);
         }
       }
       child->parent = task.keep;
-      listed.child = child;
-      children.push_back(std::move(child));
+      listed.child = std::move(child);
+      ++children;
     }
     // The subfolders hold the descriptor now: the last to open closes it.
     task.keep.reset();
     control_.CountFiles(files, bytes);
     waiting_.fetch_add(static_cast<std::int64_t>(task.entries.size()), std::memory_order_relaxed);
-    if (children.empty()) return;
+    if (children == 0) return;
     std::lock_guard<std::mutex> lock(mutex_);
-    stack_.insert(stack_.end(), std::make_move_iterator(children.rbegin()), std::make_move_iterator(children.rend()));
-    WakeLocked(children.size());
+    for (auto it = task.entries.rbegin(); it != task.entries.rend(); ++it)
+      if (it->child) stack_.push_back(it->child);
+    WakeLocked(children);
   }
 
   // Waits until task is listed; lists it, or does other work, meanwhile. False when the
