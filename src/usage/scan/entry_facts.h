@@ -35,14 +35,15 @@ enum class EntryKind : std::uint8_t {
   Excluded,    // left out by a pattern, not stat'ed
 };
 
+// 40 bytes: a walk keeps thousands of these while they wait to be handed over.
 struct EntryFacts {
-  EntryKind kind = EntryKind::Gone;
-  bool regular = false;
   std::uint64_t asize = 0;  // st_size
   std::uint64_t dsize = 0;  // blocks x 512
   std::uint64_t dev = 0;    // with ino, the hard-link key
   std::uint64_t ino = 0;
-  std::uint64_t nlink = 0;
+  std::uint32_t nlink = 0;
+  EntryKind kind = EntryKind::Gone;
+  bool regular = false;
 
   std::uint64_t Bytes(bool apparentSize) const { return apparentSize ? asize : dsize; }
 };

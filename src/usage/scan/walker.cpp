@@ -27,14 +27,13 @@ namespace {
 constexpr std::int64_t kPublishIntervalNs = 50'000'000;
 // Entries one listing takes at a time: a larger folder is listed a part at a time, each
 // part handed over before the next is read.
-constexpr std::uint32_t kListingShare = 16384;
+constexpr std::uint32_t kListingShare = 4096;
 // Entries listed and not yet handed over; workers start no new folder beyond it.
-constexpr std::int64_t kWaitingEntries = 1 << 15;
+constexpr std::int64_t kWaitingEntries = 1 << 12;
 // Past this many entries of one folder the rest are stat'ed in batches by any worker.
 // Below it a folder is listed and stat'ed by one worker, as cheaply as ever.
 constexpr std::uint32_t kSplitAfter = 1024;
 constexpr std::uint32_t kBatchEntries = 256;
-constexpr std::size_t kFewEntries = 32;
 
 std::int64_t NowNs() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -58,7 +57,8 @@ struct Task {
   // and the listings of the tasks above hold it), and never written through.
   const Task* up = nullptr;
   std::string name;                     // as listed in up
-  std::shared_ptr<SharedDirFd> parent;  // up's descriptor; none: opened from the top by names. Guarded by the walk's mutex.
+  // up's descriptor; none: opened from the top by names. Guarded by the walk's mutex.
+  std::shared_ptr<SharedDirFd> parent;
   std::atomic<int> state{Queued};
   // Written by the thread that claimed it, read by the delivering thread once Ready.
   std::vector<Listed> entries;          // the part listed
@@ -71,6 +71,14 @@ struct Task {
   std::shared_ptr<SharedDirFd> keep;    // its descriptor, lent to its subfolders
 };
 
+// What one thread lists into, kept from folder to folder: a part is gathered here and copied
+// to its task at its exact size, so that a task waiting to be handed over holds no spare room.
+struct Scratch {
+  std::vector<char> buffer;
+  std::vector<Listed> entries;
+  std::string names;
+};
+
 // A run of a part's names, stat'ed by whichever worker takes it.
 struct StatBatch {
   int dirFd = -1;
@@ -79,6 +87,18 @@ struct StatBatch {
   std::vector<EntryFacts> facts;        // written by the one thread that stats the batch
   std::atomic<std::uint32_t>* unfinished = nullptr;  // the part's batches not yet stat'ed
 };
+
+// A task owns the tasks listed below it, and a stopped walk may leave a chain of thousands
+// listed ahead: they are let go one at a time, never by recursion.
+void ReleaseTasks(std::vector<std::shared_ptr<Task>> tasks) {
+  while (!tasks.empty()) {
+    std::shared_ptr<Task> task = std::move(tasks.back());
+    tasks.pop_back();
+    if (task.use_count() != 1) continue;  // another holder among these lets it go
+    for (Listed& listed : task->entries)
+      if (listed.child) tasks.push_back(std::move(listed.child));
+  }
+}
 
 struct InodeKey {
   std::uint64_t dev, ino;
@@ -113,7 +133,7 @@ class Walker {
       auto top = std::make_shared<Task>();
       top->state = Task::Claimed;
       Open(*top, nullptr);
-      if (top->fd.Valid()) List(*top, buffer_);
+      if (top->fd.Valid()) List(*top, scratch_);
       Deliver(std::move(top), frames);
     } catch (const std::bad_alloc&) {
       failed_.store(true);
@@ -125,8 +145,9 @@ class Walker {
     work_.notify_all();
     for (std::thread& t : workers) t.join();
     batches_.clear();
-    stack_.clear();
-    frames.clear();
+    std::vector<std::shared_ptr<Task>> left = std::move(stack_);
+    for (Frame& frame : frames) left.push_back(std::move(frame.task));
+    ReleaseTasks(std::move(left));
     if (failed_.load()) return OpStatus::OutOfMemory;
     if (control_.Cancelled() || sinkFailed_.load()) return OpStatus::Cancelled;
     return OpStatus::Done;
@@ -174,14 +195,14 @@ class Walker {
   }
 
   void DoWork(StatBatch* batch, const std::shared_ptr<Task>& task, std::shared_ptr<SharedDirFd> parent,
-              std::vector<char>& buffer) {
+              Scratch& scratch) {
     if (batch != nullptr) {
       StatNow(*batch);
       return;
     }
     try {
       Open(*task, std::move(parent));
-      if (task->fd.Valid()) List(*task, buffer);
+      if (task->fd.Valid()) List(*task, scratch);
     } catch (const std::bad_alloc&) {
       failed_.store(true);
     }
@@ -189,7 +210,7 @@ class Walker {
   }
 
   void Work() {
-    std::vector<char> buffer;
+    Scratch scratch;
     for (;;) {
       StatBatch* batch = nullptr;
       std::shared_ptr<Task> task;
@@ -204,11 +225,11 @@ class Walker {
         }
         if (batch == nullptr && !task) return;
       }
-      DoWork(batch, task, std::move(parent), buffer);
+      DoWork(batch, task, std::move(parent), scratch);
     }
   }
 
-  // Wakes idle workers for tasks new pieces of work. Called with mutex_ held.
+  // Wakes as many idle workers as there are new pieces of work. Called with mutex_ held.
   void WakeLocked(std::size_t tasks) {
     if (idle_ == 0) return;
     if (tasks >= idle_) {
@@ -323,15 +344,14 @@ class Walker {
 
   // The next part of task's listing, classified, into task.entries; its subfolders are
   // queued for any worker.
-  void List(Task& task, std::vector<char>& buffer) {
-    task.entries.clear();
-    task.names.clear();
-    // Most folders hold a few dozen entries: one allocation each, not one per doubling.
-    task.entries.reserve(kFewEntries);
-    task.names.reserve(kFewEntries * 16);
+  void List(Task& task, Scratch& scratch) {
+    std::vector<Listed>& entries = scratch.entries;
+    std::string& names = scratch.names;
+    entries.clear();
+    names.clear();
     const int dirFd = task.fd.Get();
     const std::vector<char> rest = std::move(task.rest);
-    DirReader reader(dirFd, buffer);
+    DirReader reader(dirFd, scratch.buffer);
     reader.Resume(rest);
     const bool patterns = rules_.exclude != nullptr && !rules_.exclude->patterns.empty();
     const bool mayShare = running_ > 1;
@@ -340,22 +360,22 @@ class Walker {
     std::vector<std::unique_ptr<StatBatch>> batches;  // this part's, in listing order
     StatBatch* batch = nullptr;
     try {
-      while (task.entries.size() < kListingShare && !Stopping()) {
+      while (entries.size() < kListingShare && !Stopping()) {
         const char* name = reader.Next();
         if (name == nullptr) break;
         const auto length = static_cast<std::uint32_t>(std::strlen(name));
-        task.entries.push_back(Listed{static_cast<std::uint32_t>(task.names.size()), length, {}, nullptr});
-        task.names.append(name, length);
+        entries.push_back(Listed{static_cast<std::uint32_t>(names.size()), length, {}, nullptr});
+        names.append(name, length);
         ++task.listed;
         if (patterns) {
           if (dirPath.empty()) dirPath = PathOf(task);
           if (ExcludedByPattern(rules_, dirPath, name)) {
-            task.entries.back().facts.kind = EntryKind::Excluded;
+            entries.back().facts.kind = EntryKind::Excluded;
             continue;
           }
         }
         if (!mayShare || task.listed <= kSplitAfter) {
-          task.entries.back().facts = ClassifyEntry(dirFd, name, rules_);
+          entries.back().facts = ClassifyEntry(dirFd, name, rules_);
           continue;
         }
         if (batch == nullptr) {
@@ -366,7 +386,7 @@ class Walker {
           batch->names.reserve(kBatchEntries * 24);
         }
         batch->names.insert(batch->names.end(), name, name + length + 1);
-        batch->at.push_back(static_cast<std::uint32_t>(task.entries.size() - 1));
+        batch->at.push_back(static_cast<std::uint32_t>(entries.size() - 1));
         if (batch->at.size() == kBatchEntries) {
           batch->facts.resize(batch->at.size());
           Dispatch(*batch);
@@ -383,8 +403,19 @@ class Walker {
     }
     FinishBatches(unfinished);
     for (const auto& b : batches)
-      for (std::size_t i = 0; i < b->at.size(); ++i) task.entries[b->at[i]].facts = b->facts[i];
+      for (std::size_t i = 0; i < b->at.size(); ++i) entries[b->at[i]].facts = b->facts[i];
     batches.clear();
+    if (entries.size() > kSplitAfter) {
+      // A large part is handed over whole; the room is not kept by every thread that
+      // listed one.
+      task.entries = std::move(entries);
+      task.names = std::move(names);
+      entries = {};
+      names = {};
+    } else {
+      task.entries.assign(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+      task.names = names;
+    }
 
     if (reader.Failed()) task.readError = true;
     if (reader.Ended()) {
@@ -450,6 +481,8 @@ class Walker {
       {
         std::unique_lock<std::mutex> lock(mutex_);
         if (ClaimLocked(*task, parent)) {
+          // Taken here, usually from the top of the stack: left there, it would be kept alive.
+          if (!stack_.empty() && stack_.back() == task) stack_.pop_back();
           other = task;
         } else if (!TakeWorkLocked(batch, other, parent)) {
           deliveryWaits_.store(true);
@@ -458,7 +491,7 @@ class Walker {
           continue;
         }
       }
-      DoWork(batch, other, std::move(parent), buffer_);
+      DoWork(batch, other, std::move(parent), scratch_);
     }
   }
 
@@ -466,8 +499,8 @@ class Walker {
   void Done(Task& task) {
     const auto delivered = static_cast<std::int64_t>(task.entries.size());
     const std::int64_t before = waiting_.fetch_sub(delivered, std::memory_order_relaxed);
-    task.entries = {};
-    task.names = {};
+    std::vector<Listed>().swap(task.entries);
+    std::string().swap(task.names);
     // Workers held back by the bound may start folders again.
     if (before >= kWaitingEntries && before - delivered < kWaitingEntries) {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -507,7 +540,8 @@ class Walker {
             control_.CountExcluded();
             break;
           case EntryKind::File:
-            if (listed.facts.nlink > 1) entry.counts = linked.insert(InodeKey{listed.facts.dev, listed.facts.ino}).second;
+            if (listed.facts.nlink > 1)
+              entry.counts = linked.insert(InodeKey{listed.facts.dev, listed.facts.ino}).second;
             break;
           case EntryKind::OtherMount:
             break;
@@ -517,7 +551,7 @@ class Walker {
       }
       Done(task);
       if (!task.complete) {
-        List(task, buffer_);  // the folder's next part, listed by the delivering thread itself
+        List(task, scratch_);  // the folder's next part, listed by the delivering thread itself
         frame.next = 0;
         continue;
       }
@@ -546,7 +580,7 @@ class Walker {
   std::deque<StatBatch*> batches_;            // guarded by mutex_; owned by their listers
   std::size_t idle_ = 0;                      // workers waiting for work; guarded by mutex_
   bool finished_ = false;                     // guarded by mutex_
-  std::vector<char> buffer_;                  // the delivering thread's listing buffer
+  Scratch scratch_;                           // the delivering thread's
 };
 
 }  // namespace
