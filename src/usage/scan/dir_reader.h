@@ -5,6 +5,7 @@
 // thread with another buffer.
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "usage/scan/scanner_dirent.h"
@@ -33,6 +34,22 @@ class DirReader {
     }
   }
   bool Failed() const { return failed_; }
+
+  // How many names the next calls of Next will give without reading more (reading a first
+  // buffer if none is read yet), and at most how many bytes they hold: room is made once.
+  std::size_t Ahead(std::size_t& nameBytes) {
+    nameBytes = 0;
+    if (pos_ >= length_ && !Fill()) return 0;
+    std::size_t names = 0;
+    for (std::size_t at = pos_; at < length_;) {
+      const auto* entry = reinterpret_cast<const LinuxDirent64*>(data_ + at);
+      at += entry->d_reclen;
+      if (IsDotOrDotDot(entry->d_name)) continue;
+      ++names;
+      nameBytes += entry->d_reclen - offsetof(LinuxDirent64, d_name);
+    }
+    return names;
+  }
   bool Ended() const { return ended_; }
 
   // What was read but not yet taken, kept by the caller while the listing waits.

@@ -10,8 +10,7 @@
 
 #include "usage/tree/alloc_node.h"
 #include "io/dir_fd.h"
-#include "usage/scan/tree_sink.h"
-#include "usage/scan/walker.h"
+#include "usage/scan/scanner_walk.h"
 
 namespace sorvane {
 namespace {
@@ -59,17 +58,18 @@ ScanOutcome ScanDirectory(UsageView& view, const std::string& path, const ScanOp
     return {};
   }
   WalkSetup setup;
+  setup.top = &top;
   setup.topFd = topFd.Get();
   setup.topPath = path;
   setup.rules = RulesBelow(st, options.apparentSize, options.exclude.get());
+  setup.lowerCase = options.lowerCase;
   setup.threads = options.threads != 0 ? options.threads : DefaultScanThreads();
   if (!options.apparentSize) top.ownBytes = AddBytes(top.ownBytes, st.stx_blocks * 512);
 
   OpStatus status;
   std::uint32_t subdirs = 0;
   try {
-    TreeSink sink(top, options.lowerCase, options.apparentSize, control);
-    status = Walk(setup, sink, control);
+    status = WalkTree(setup, control);
     if (status == OpStatus::Done) subdirs = SumTotals(top);
   } catch (const std::bad_alloc&) {
     status = OpStatus::OutOfMemory;

@@ -27,9 +27,9 @@ namespace {
 constexpr std::int64_t kPublishIntervalNs = 50'000'000;
 // Entries one listing takes at a time: a larger folder is listed a part at a time, each
 // part handed over before the next is read.
-constexpr std::uint32_t kListingShare = 4096;
+constexpr std::uint32_t kListingShare = 16384;
 // Entries listed and not yet handed over; workers start no new folder beyond it.
-constexpr std::int64_t kWaitingEntries = 1 << 12;
+constexpr std::int64_t kWaitingEntries = 1 << 15;
 // Past this many entries of one folder the rest are stat'ed in batches by any worker.
 // Below it a folder is listed and stat'ed by one worker, as cheaply as ever.
 constexpr std::uint32_t kSplitAfter = 1024;
@@ -69,14 +69,6 @@ struct Task {
   std::vector<char> rest;               // the listing read but not yet looked at
   std::uint64_t listed = 0;             // names listed so far, in every part
   std::shared_ptr<SharedDirFd> keep;    // its descriptor, lent to its subfolders
-};
-
-// What one thread lists into, kept from folder to folder: a part is gathered here and copied
-// to its task at its exact size, so that a task waiting to be handed over holds no spare room.
-struct Scratch {
-  std::vector<char> buffer;
-  std::vector<Listed> entries;
-  std::string names;
 };
 
 // A run of a part's names, stat'ed by whichever worker takes it.
@@ -133,7 +125,7 @@ class Walker {
       auto top = std::make_shared<Task>();
       top->state = Task::Claimed;
       Open(*top, nullptr);
-      if (top->fd.Valid()) List(*top, scratch_);
+      if (top->fd.Valid()) List(*top, buffer_);
       Deliver(std::move(top), frames);
     } catch (const std::bad_alloc&) {
       failed_.store(true);
@@ -195,14 +187,14 @@ class Walker {
   }
 
   void DoWork(StatBatch* batch, const std::shared_ptr<Task>& task, std::shared_ptr<SharedDirFd> parent,
-              Scratch& scratch) {
+              std::vector<char>& buffer) {
     if (batch != nullptr) {
       StatNow(*batch);
       return;
     }
     try {
       Open(*task, std::move(parent));
-      if (task->fd.Valid()) List(*task, scratch);
+      if (task->fd.Valid()) List(*task, buffer);
     } catch (const std::bad_alloc&) {
       failed_.store(true);
     }
@@ -210,7 +202,7 @@ class Walker {
   }
 
   void Work() {
-    Scratch scratch;
+    std::vector<char> buffer;
     for (;;) {
       StatBatch* batch = nullptr;
       std::shared_ptr<Task> task;
@@ -225,7 +217,7 @@ class Walker {
         }
         if (batch == nullptr && !task) return;
       }
-      DoWork(batch, task, std::move(parent), scratch);
+      DoWork(batch, task, std::move(parent), buffer);
     }
   }
 
@@ -344,15 +336,21 @@ class Walker {
 
   // The next part of task's listing, classified, into task.entries; its subfolders are
   // queued for any worker.
-  void List(Task& task, Scratch& scratch) {
-    std::vector<Listed>& entries = scratch.entries;
-    std::string& names = scratch.names;
-    entries.clear();
-    names.clear();
+  void List(Task& task, std::vector<char>& buffer) {
+    std::vector<Listed>& entries = task.entries;
+    std::string& names = task.names;
     const int dirFd = task.fd.Get();
     const std::vector<char> rest = std::move(task.rest);
-    DirReader reader(dirFd, scratch.buffer);
+    DirReader reader(dirFd, buffer);
     reader.Resume(rest);
+    // A part waits to be handed over: it holds no spare room when its listing came in one
+    // read, as most do.
+    std::size_t nameBytes = 0;
+    const std::size_t ahead = std::min<std::size_t>(reader.Ahead(nameBytes), kListingShare);
+    entries.clear();
+    entries.reserve(ahead);
+    names.clear();
+    names.reserve(nameBytes);
     const bool patterns = rules_.exclude != nullptr && !rules_.exclude->patterns.empty();
     const bool mayShare = running_ > 1;
     std::string dirPath;  // built at the first name a pattern has to see
@@ -364,6 +362,11 @@ class Walker {
         const char* name = reader.Next();
         if (name == nullptr) break;
         const auto length = static_cast<std::uint32_t>(std::strlen(name));
+        if (entries.size() == entries.capacity() && !entries.empty()) {
+          // A listing of more than one read: room for a whole part at once, not by doubling.
+          names.reserve(names.size() / entries.size() * kListingShare + kListingShare);
+          entries.reserve(kListingShare);
+        }
         entries.push_back(Listed{static_cast<std::uint32_t>(names.size()), length, {}, nullptr});
         names.append(name, length);
         ++task.listed;
@@ -405,17 +408,6 @@ class Walker {
     for (const auto& b : batches)
       for (std::size_t i = 0; i < b->at.size(); ++i) entries[b->at[i]].facts = b->facts[i];
     batches.clear();
-    if (entries.size() > kSplitAfter) {
-      // A large part is handed over whole; the room is not kept by every thread that
-      // listed one.
-      task.entries = std::move(entries);
-      task.names = std::move(names);
-      entries = {};
-      names = {};
-    } else {
-      task.entries.assign(std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
-      task.names = names;
-    }
 
     if (reader.Failed()) task.readError = true;
     if (reader.Ended()) {
@@ -491,7 +483,7 @@ class Walker {
           continue;
         }
       }
-      DoWork(batch, other, std::move(parent), scratch_);
+      DoWork(batch, other, std::move(parent), buffer_);
     }
   }
 
@@ -551,7 +543,7 @@ class Walker {
       }
       Done(task);
       if (!task.complete) {
-        List(task, scratch_);  // the folder's next part, listed by the delivering thread itself
+        List(task, buffer_);  // the folder's next part, listed by the delivering thread itself
         frame.next = 0;
         continue;
       }
@@ -580,7 +572,7 @@ class Walker {
   std::deque<StatBatch*> batches_;            // guarded by mutex_; owned by their listers
   std::size_t idle_ = 0;                      // workers waiting for work; guarded by mutex_
   bool finished_ = false;                     // guarded by mutex_
-  Scratch scratch_;                           // the delivering thread's
+  std::vector<char> buffer_;                  // the delivering thread's listing buffer
 };
 
 }  // namespace

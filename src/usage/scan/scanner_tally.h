@@ -1,0 +1,40 @@
+#pragma once
+// What the entries of one folder add to it, gathered apart from its record so that several
+// workers can stat parts of one listing and their parts be put together in listing order.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "usage/scan/entry_facts.h"
+#include "usage/scan/scanner_links.h"
+
+namespace sorvane {
+
+struct TalliedSubdir {
+  std::string name;     // the listing's bytes
+  std::uint64_t bytes;  // its own blocks, or 0 for apparent sizes
+};
+
+// The entries of a run of one listing, in listing order.
+struct FolderTally {
+  std::uint64_t ownBytes = 0;                // files without other links
+  std::uint64_t largestBytes = 0;            // largest of those; the first listed wins a tie
+  std::uint32_t largestIndex = UINT32_MAX;   // its position in the listing
+  std::string largestName;                   // the listing's bytes
+  std::vector<TalliedSubdir> subdirs;
+  std::vector<LinkedFile> linked;            // dirsBefore counts subdirs of this tally only
+  bool unreadable = false;                   // an entry that could not be stat'ed
+  std::uint64_t files = 0;                   // every entry that is not a folder, for progress
+  std::uint64_t fileBytes = 0;               // and their sizes, linked ones included
+  std::uint64_t excluded = 0;                // folders left out for their CACHEDIR.TAG
+
+  void Clear();
+};
+
+// Classifies the entry name of the folder dirFd and adds it to tally. listIndex is its position
+// in the folder's listing; positions only need to grow along the listing.
+void TallyEntry(FolderTally& tally, int dirFd, const char* name, std::uint32_t listIndex,
+                const EntryRules& rules);
+
+}  // namespace sorvane
