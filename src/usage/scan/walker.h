@@ -1,8 +1,9 @@
 #pragma once
-// The one walk of a tree: workers list and classify folders ahead, in parallel, and the
-// thread that called Walk hands every entry to a sink in depth-first listing order. The
-// tree builder and the export writer are sinks; a new question about a scan is a new sink,
-// never a new walk.
+// A walk of a tree in listing order: workers list and classify folders ahead, in parallel,
+// and the thread that called Walk hands every entry to a sink in depth-first listing order.
+// The export writer is such a sink, and so is any new question about a tree that wants its
+// entries in order (largest files, per-type totals, a history writer); several questions
+// share one walk through a sink that passes each call on to each of theirs.
 
 #include <cstdint>
 #include <string>
