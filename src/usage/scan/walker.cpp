@@ -9,7 +9,6 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -20,6 +19,7 @@
 #include "io/dir_fd.h"
 #include "usage/tree/dir_node.h"
 #include "usage/scan/dir_reader.h"
+#include "usage/scan/walk_task.h"
 
 namespace sorvane {
 namespace {
@@ -31,74 +31,19 @@ constexpr std::uint32_t kListingShare = 16384;
 // Entries listed and not yet handed over; workers start no new folder beyond it.
 constexpr std::int64_t kWaitingEntries = 1 << 15;
 // Past this many entries of one folder the rest are stat'ed in batches by any worker.
-// Below it a folder is listed and stat'ed by one worker, as cheaply as ever.
 constexpr std::uint32_t kSplitAfter = 1024;
 constexpr std::uint32_t kBatchEntries = 256;
 
 std::int64_t NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::nanoseconds(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-struct Task;
-
-struct Listed {
-  std::uint32_t nameAt = 0;  // in the part's names
-  std::uint32_t nameLength = 0;
-  EntryFacts facts;
-  std::shared_ptr<Task> child;  // Dir: its own listing
-};
-
-// One folder to list. Any thread may list it (a worker ahead of the delivery, or the
-// delivering thread itself); the delivering thread alone reads it once it is Ready.
-struct Task {
-  enum State { Queued, Claimed, Ready };
-  // The folder it is listed in: alive while this task may be listed (the delivery's frames
-  // and the listings of the tasks above hold it), and never written through.
-  const Task* up = nullptr;
-  std::string name;                     // as listed in up
-  // up's descriptor; none: opened from the top by names. Guarded by the walk's mutex.
-  std::shared_ptr<SharedDirFd> parent;
-  std::atomic<int> state{Queued};
-  // Written by the thread that claimed it, read by the delivering thread once Ready.
-  std::vector<Listed> entries;          // the part listed
-  std::string names;
-  bool readError = false;
-  bool complete = false;                // the whole listing has been read
-  UniqueFd fd;                          // while not complete
-  std::vector<char> rest;               // the listing read but not yet looked at
-  std::uint64_t listed = 0;             // names listed so far, in every part
-  std::shared_ptr<SharedDirFd> keep;    // its descriptor, lent to its subfolders
-};
-
-// A run of a part's names, stat'ed by whichever worker takes it.
-struct StatBatch {
-  int dirFd = -1;
-  std::vector<std::uint32_t> at;        // the entries' places in the part
-  std::vector<char> names;              // NUL-terminated; written before the batch is queued
-  std::vector<EntryFacts> facts;        // written by the one thread that stats the batch
-  std::atomic<std::uint32_t>* unfinished = nullptr;  // the part's batches not yet stat'ed
-};
-
-// A task owns the tasks listed below it, and a stopped walk may leave a chain of thousands
-// listed ahead: they are let go one at a time, never by recursion.
-void ReleaseTasks(std::vector<std::shared_ptr<Task>> tasks) {
-  while (!tasks.empty()) {
-    std::shared_ptr<Task> task = std::move(tasks.back());
-    tasks.pop_back();
-    if (task.use_count() != 1) continue;  // another holder among these lets it go
-    for (Listed& listed : task->entries)
-      if (listed.child) tasks.push_back(std::move(listed.child));
-  }
-}
-
-struct InodeKey {
-  std::uint64_t dev, ino;
-  bool operator==(const InodeKey&) const = default;
-};
-struct InodeHash {
-  std::size_t operator()(const InodeKey& k) const { return std::hash<std::uint64_t>()(k.ino * 31 + k.dev); }
-};
+using walk::Frame;
+using walk::InodeHash;
+using walk::InodeKey;
+using walk::Listed;
+using walk::StatBatch;
+using walk::Task;
 
 class Walker {
  public:
@@ -118,8 +63,7 @@ class Walker {
         break;  // fewer threads than asked: the same walk, only slower
       }
     }
-    // The tasks being delivered hold those below them, which workers may still be listing:
-    // they outlive the workers.
+    // The tasks being delivered hold those workers may still be listing: they outlive them.
     std::vector<Frame> frames;
     try {
       auto top = std::make_shared<Task>();
@@ -139,22 +83,14 @@ class Walker {
     batches_.clear();
     std::vector<std::shared_ptr<Task>> left = std::move(stack_);
     for (Frame& frame : frames) left.push_back(std::move(frame.task));
-    ReleaseTasks(std::move(left));
+    walk::ReleaseTasks(std::move(left));
     if (failed_.load()) return OpStatus::OutOfMemory;
     if (control_.Cancelled() || sinkFailed_.load()) return OpStatus::Cancelled;
     return OpStatus::Done;
   }
 
  private:
-  struct Frame {
-    std::shared_ptr<Task> task;
-    std::size_t next = 0;
-  };
-
-  bool Stopping() const {
-    return failed_.load(std::memory_order_relaxed) || sinkFailed_.load(std::memory_order_relaxed) ||
-           control_.Cancelled();
-  }
+  bool Stopping() const { return failed_.load() || sinkFailed_.load() || control_.Cancelled(); }
 
   bool MayStartFolder() const { return waiting_.load(std::memory_order_relaxed) < kWaitingEntries; }
 
@@ -221,7 +157,7 @@ class Walker {
     }
   }
 
-  // Wakes as many idle workers as there are new pieces of work. Called with mutex_ held.
+  // Wakes an idle worker for each new piece of work. Called with mutex_ held.
   void WakeLocked(std::size_t tasks) {
     if (idle_ == 0) return;
     if (tasks >= idle_) {
@@ -239,35 +175,16 @@ class Walker {
     }
   }
 
-  std::string PathOf(const Task& task) const {
-    std::vector<const Task*> chain;
-    for (const Task* t = &task; t->up != nullptr; t = t->up) chain.push_back(t);
-    std::string path = topPath_;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-      path += (*it)->name;
-      path += '/';
-    }
-    return path;
-  }
-
-  // Opens a folder whose parent's descriptor was not kept: from the top, name by name.
-  int OpenFromTop(const Task& task) const {
-    std::vector<const std::string*> names;
-    for (const Task* t = &task; t->up != nullptr; t = t->up) names.push_back(&t->name);
-    std::reverse(names.begin(), names.end());
-    return OpenDirBelow(topFd_, names);
-  }
-
   // Opens a claimed task. Out of descriptors, the queued folders give up the parent
   // descriptors kept for them; only a real failure counts the folder as unreadable.
   void Open(Task& task, std::shared_ptr<SharedDirFd> parent) {
-    int fd = parent ? OpenDirAt(parent->fd, task.name.c_str()) : OpenFromTop(task);
+    int fd = parent ? OpenDirAt(parent->fd, task.name.c_str()) : walk::OpenFromTop(task, topFd_);
     parent.reset();
     if (fd < 0 && OutOfDescriptors(errno))
-      fd = OpenRetrying([&] { return OpenFromTop(task); }, [this] { return ReleaseKeptDirs(); });
+      fd = OpenRetrying([&] { return walk::OpenFromTop(task, topFd_); }, [this] { return ReleaseKeptDirs(); });
     task.fd = UniqueFd(fd);
     control_.CountEntered();
-    if (control_.ClaimPublish(NowNs(), kPublishIntervalNs)) control_.PublishPath(PathOf(task));
+    if (control_.ClaimPublish(NowNs(), kPublishIntervalNs)) control_.PublishPath(walk::PathOf(task, topPath_));
     if (!task.fd.Valid()) {
       task.readError = true;
       task.complete = true;
@@ -291,15 +208,14 @@ class Walker {
   // Queues a full batch for any worker; stats it here when enough are queued already, so
   // that the names waiting stay few whatever the folder's size.
   void Dispatch(StatBatch& batch) {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      if (batches_.size() < running_) {
-        batches_.push_back(&batch);
-        batch.unfinished->fetch_add(1, std::memory_order_relaxed);
-        WakeLocked(1);
-        return;
-      }
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (batches_.size() < running_) {
+      batches_.push_back(&batch);
+      batch.unfinished->fetch_add(1, std::memory_order_relaxed);  // no worker takes it before the unlock
+      WakeLocked(1);
+      return;
     }
+    lock.unlock();
     batch.unfinished->fetch_add(1, std::memory_order_relaxed);
     StatNow(batch);
   }
@@ -371,7 +287,7 @@ class Walker {
         names.append(name, length);
         ++task.listed;
         if (patterns) {
-          if (dirPath.empty()) dirPath = PathOf(task);
+          if (dirPath.empty()) dirPath = walk::PathOf(task, topPath_);
           if (ExcludedByPattern(rules_, dirPath, name)) {
             entries.back().facts.kind = EntryKind::Excluded;
             continue;
