@@ -9,16 +9,33 @@
 #   SORVANE_BENCH_DIR   where the fixture and its dump live; kept for the next run when given
 #                       (default: a new temporary folder, removed at the end)
 #   BENCH_RUNS          timed runs per command (default 10)
+#   SORVANE_BUILD_DIR   build Sorvane and the fixture maker there instead of build/
+#   SORVANE_OLD_BIN     another build of sorvane (say, of the commit before a change) whose
+#                       import, scan and export are timed beside this one's
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 RUNS=${BENCH_RUNS:-10}
 
-# shellcheck source=../scripts/setup.sh
-source "$ROOT/scripts/setup.sh"  # builds, and installs ncdu and gdu with the rest
-sorvane_install_missing -- hyperfine time
+if [ -n "${SORVANE_BUILD_DIR:-}" ]; then
+  SORVANE_BUILD=$SORVANE_BUILD_DIR
+  [ -f "$SORVANE_BUILD/CMakeCache.txt" ] || cmake -S "$ROOT" -B "$SORVANE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
+  cmake --build "$SORVANE_BUILD" -j"$(nproc)" --target sorvane bench_make_tree >&2
+  for p in hyperfine ncdu gdu /usr/bin/time; do
+    command -v "$p" >/dev/null || { echo "bench: $p is missing (scripts/setup.sh installs it)" >&2; exit 1; }
+  done
+else
+  # shellcheck source=../scripts/setup.sh
+  source "$ROOT/scripts/setup.sh"  # builds, and installs ncdu and gdu with the rest
+  sorvane_install_missing -- hyperfine time
+fi
 SORVANE=$SORVANE_BUILD/sorvane
 MAKE=$SORVANE_BUILD/bench_make_tree
+OLD=${SORVANE_OLD_BIN:-}
+if [ -n "$OLD" ] && [ ! -x "$OLD" ]; then
+  echo "bench: SORVANE_OLD_BIN '$OLD' is not an executable" >&2
+  exit 1
+fi
 
 RESULTS=$(mktemp -d "${TMPDIR:-/tmp}/sorvane-dump-results.XXXXXX")
 if [ -n "${SORVANE_BENCH_DIR:-}" ]; then
@@ -45,14 +62,22 @@ ncdu -0 -x -o "$DUMP" "$TREE"
 entries=$(find "$TREE" -xdev | wc -l)
 
 echo "Timing the import" >&2
+old_import=()
+old_export=()
+if [ -n "$OLD" ]; then
+  old_import=(-n old "$OLD --import $DUMP --list")
+  old_export=(-n old-scan "$OLD --list $TREE" -n old "$OLD --export /dev/null $TREE")
+fi
 hyperfine -N --style basic --warmup 2 --runs "$RUNS" --export-csv "$RESULTS/import.csv" \
   -n sorvane "$SORVANE --import $DUMP --list" \
+  "${old_import[@]}" \
   -n ncdu "ncdu -f $DUMP -o /dev/null" \
   -n gdu "gdu -n -f $DUMP" >&2
 echo "Timing the export" >&2
 hyperfine -N --style basic --warmup 2 --runs "$RUNS" --export-csv "$RESULTS/export.csv" \
   -n scan "$SORVANE --list $TREE" \
   -n sorvane "$SORVANE --export /dev/null $TREE" \
+  "${old_export[@]}" \
   -n ncdu "ncdu -x -o /dev/null $TREE" \
   -n gdu "gdu -n -x -o /dev/null $TREE" >&2
 
@@ -67,6 +92,11 @@ rss_scan=$(rss scan "$SORVANE" --list "$TREE")
 rss_export=$(rss export "$SORVANE" --export /dev/null "$TREE")
 rss_ncdu=$(rss ncdu ncdu -f "$DUMP" -o /dev/null)
 rss_gdu=$(rss gdu gdu -n -f "$DUMP")
+if [ -n "$OLD" ]; then
+  rss_old_import=$(rss old-import "$OLD" --import "$DUMP" --list)
+  rss_old_scan=$(rss old-scan "$OLD" --list "$TREE")
+  rss_old_export=$(rss old-export "$OLD" --export /dev/null "$TREE")
+fi
 
 median() { awk -F, -v t="$2" 'NR > 1 && $1 == t {print $4}' "$RESULTS/$1.csv"; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
@@ -97,3 +127,20 @@ echo "|---|---:|---|"
 echo "| import: at most 0.5 x the faster peer | $r_import | $(verdict "$r_import" 0.5) |"
 echo "| import memory: at most the scan's + 20 % | $r_memory | $(verdict "$r_memory" 1.2) |"
 echo "| export: at most the scan's time + 20 % | $r_export | $(verdict "$r_export" 1.2) |"
+
+if [ -n "$OLD" ]; then
+  echo
+  echo "New build against the old one ($OLD): new / old, at most 1.05 each."
+  echo
+  echo "| | Time | Max RSS | |"
+  echo "|---|---:|---:|---|"
+  against_old() {  # label new-median old-median new-rss old-rss
+    local t m
+    t=$(ratio "$2" "$3")
+    m=$(ratio "$4" "$5")
+    echo "| $1 | $t | $m | $([ "$(verdict "$t" 1.05)" = met ] && [ "$(verdict "$m" 1.05)" = met ] && echo met || echo "not met") |"
+  }
+  against_old import "$(median import sorvane)" "$(median import old)" "$rss_import" "$rss_old_import"
+  against_old scan "$(median export scan)" "$(median export old-scan)" "$rss_scan" "$rss_old_scan"
+  against_old export "$(median export sorvane)" "$(median export old)" "$rss_export" "$rss_old_export"
+fi

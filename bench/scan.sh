@@ -16,6 +16,9 @@
 #   SORVANE_BUILD_DIR   build Sorvane and the bench programs there instead of build/
 #   BENCH_RUNS          warm rounds (default 10)
 #   BENCH_COLD_RUNS     cold rounds on the home and tree fixtures (default 3; 0: none)
+#   SORVANE_OLD_BIN     another build of sorvane (say, of the commit before a change) to time
+#                       beside this one, interleaved with the rest; the table then says how
+#                       the new compares with it
 set -euo pipefail
 
 ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -53,6 +56,12 @@ for b in "$SORVANE" "$FLOOR" "$ORDER" "$MAKE"; do
   [ -x "$b" ] || { echo "bench: missing build output in $BUILD" >&2; exit 1; }
 done
 
+OLD=${SORVANE_OLD_BIN:-}
+if [ -n "$OLD" ] && [ ! -x "$OLD" ]; then
+  echo "bench: SORVANE_OLD_BIN '$OLD' is not an executable" >&2
+  exit 1
+fi
+
 RESULTS=$(mktemp -d "${TMPDIR:-/tmp}/sorvane-bench-results.XXXXXX")
 if [ -n "${SORVANE_BENCH_DIR:-}" ]; then
   FIXTURES=$SORVANE_BENCH_DIR
@@ -82,6 +91,7 @@ fixture_names=(home tree flat chain usr)
 fixture_paths=("$FIXTURES/home" "$FIXTURES/tree" "$FIXTURES/flat" "$FIXTURES/chain" /usr)
 cold_fixtures=(home tree)
 tools=(sorvane cores du ncdu gdu floor)
+[ -n "$OLD" ] && tools+=(old)
 
 command_for() {  # tool path
   case $1 in
@@ -91,6 +101,7 @@ command_for() {  # tool path
     ncdu) echo "ncdu -x -o /dev/null $2" ;;
     gdu) echo "gdu -n -x $2" ;;
     floor) echo "$FLOOR $2 2" ;;
+    old) echo "$OLD --list $2" ;;
   esac
 }
 
@@ -103,6 +114,7 @@ label_for() {  # tool
     ncdu) echo '`ncdu -x -o /dev/null`' ;;
     gdu) echo '`gdu -n -x`' ;;
     floor) echo 'floor (2 threads, list + stat)' ;;
+    old) echo '`sorvane --list`, old build' ;;
   esac
 }
 
@@ -236,3 +248,19 @@ rss_tree=$(mb "$RESULTS/tree.sorvane.rss")
 target "peak memory on the tree: under 20 MB" "$rss_tree" 20
 target "peak memory on home: within 1.1 x one thread per core" \
   "$(ratio "$(cat "$RESULTS/home.sorvane.rss")" "$(cat "$RESULTS/home.cores.rss")")" 1.1
+
+if [ -n "$OLD" ]; then
+  echo
+  echo "New build against the old one ($OLD): new / old, at most 1.05 each."
+  echo
+  echo "| Fixture | Warm | Cold | Max RSS | |"
+  echo "|---|---:|---:|---:|---|"
+  for name in "${fixture_names[@]}"; do
+    w=$(ratio "$(median "$name" warm sorvane)" "$(median "$name" warm old)" || true)
+    c=$(ratio "$(median "$name" cold sorvane)" "$(median "$name" cold old)" || true)
+    m=$(ratio "$(cat "$RESULTS/$name.sorvane.rss")" "$(cat "$RESULTS/$name.old.rss")" || true)
+    met=met
+    for v in $w $c $m; do [ "$(verdict "$v" 1.05)" = met ] || met="not met"; done
+    echo "| $name | $(or_dash "$w") | $(or_dash "$c") | $(or_dash "$m") | $met |"
+  done
+fi

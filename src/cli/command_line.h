@@ -19,7 +19,7 @@ struct CommandLine {
   std::string importFile;     // --import FILE ("-": standard input): the tree comes from this dump
   std::vector<std::string> excludePatterns;  // --exclude, and the lines of --exclude-from files
   bool excludeCaches = false;                // --exclude-caches
-  unsigned threads = 0;       // 0: one per core
+  unsigned threads = 0;       // 0: DefaultScanThreads(), one per core plus six, for every walk
   // --apparent-size (true) or --disk-usage (false), over [Scan] ApparentSize for this run.
   std::optional<bool> apparentSize = std::nullopt;
   bool freeSpace = false;     // show the free-space entry at a drive's root

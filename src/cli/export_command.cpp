@@ -9,6 +9,7 @@
 #include "usage/control/current_path.h"
 #include "usage/drives/drives.h"
 #include "usage/dump/dump_writer.h"
+#include "usage/tree/alloc_node.h"
 
 namespace sorvane {
 
@@ -35,7 +36,13 @@ int RunExportCommand(const CommandLine& cl) {
   }
   ScanControl control;
   std::string error;
-  if (!ExportTree(path, out, options, control, error)) {
+  const ExportOutcome outcome = ExportTree(path, out, options, control, error);
+  if (outcome.status == ExportStatus::OutOfMemory) {
+    // out is dropped uncommitted: its temporary goes with it.
+    std::fprintf(stderr, "%s\n", kAllocErrorText);
+    return 1;
+  }
+  if (!outcome) {
     std::fprintf(stderr, "sorvane: cannot read '%s': %s\n", Escaped(path).c_str(), error.c_str());
     return 2;
   }

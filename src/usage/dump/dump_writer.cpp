@@ -2,36 +2,25 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 #include <new>
-#include <thread>
-#include <vector>
 
 #include "io/dir_fd.h"
+#include "usage/scan/scan_threads.h"
+#include "usage/scan/walker.h"
+#include "usage/tree/alloc_node.h"
 #include "version.h"
-#include "usage/scan/scanner_dirent.h"
 
 
 namespace sorvane {
 namespace {
 
-constexpr unsigned kStatxMask =
-    STATX_TYPE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MNT_ID;
-constexpr std::size_t kBatch = 32 * 1024;
 
 void AppendNumber(std::string& out, const char* key, std::uint64_t value) {
   out += ",\"";
@@ -42,292 +31,62 @@ void AppendNumber(std::string& out, const char* key, std::uint64_t value) {
   out.append(digits, end);
 }
 
-// What the listing of a directory found, statx included.
-struct Listed {
-  enum Kind : std::uint8_t { File, Dir, OtherMount, ExcludedByRule };
-  Kind kind = File;
-  bool regular = true;
-  std::uint32_t nameAt = 0;  // in the task's names
-  std::uint32_t nameLength = 0;
-  std::uint64_t asize = 0, dsize = 0, ino = 0, nlink = 0;
-  std::shared_ptr<struct Task> child;  // Dir: its own listing
-};
-
-// One directory to list. Any thread may list it (a worker ahead of the writer, or the
-// writer itself); the writer alone writes it, in order, once it is Ready.
-struct Task {
-  enum State { Queued, Claimed, Ready };
-  std::string path;  // absolute, ending in "/"
-  std::string name;
-  std::shared_ptr<SharedDirFd> parent;  // none: opened by path
-  std::uint64_t asize = 0, dsize = 0;
-  std::atomic<int> state{Queued};
-  // Written by the thread that claimed it, read by the writer once Ready.
-  std::vector<Listed> entries;
-  std::string names;
-  bool readError = false;
-  bool complete = false;           // the whole listing is in entries (or has been written)
-  UniqueFd fd;                     // while not complete
-  std::vector<char> batch;         // the rest of the listing read but not yet looked at
-  std::shared_ptr<SharedDirFd> keep;   // its descriptor, lent to its subdirectories
-};
-
-// Lists directories ahead of the writer on worker threads, the first-listed subdirectory
-// first (a stack), and writes them depth first in listing order on the calling thread.
-// Listings waiting to be written are bounded; a directory larger than a listing's share is
-// listed a part at a time.
-class Walk {
+// Writes each entry as the walk hands it over, in listing order, depth first.
+class ExportSink : public WalkSink {
  public:
-  Walk(OutputFile& out, const ExportOptions& options, ScanControl& control, std::uint64_t mount, bool useMountId)
-      : out_(out), options_(options), control_(control), mount_(mount), useMountId_(useMountId) {
-    fdBudget_ = DirectoryFdBudget();
+  ExportSink(OutputFile& out, ScanControl& control, std::string topInfo)
+      : out_(out), control_(control), topInfo_(std::move(topInfo)) {}
+
+  void EnterDir(const WalkEntry& dir, bool unreadable) override {
+    if (top_) {
+      top_ = false;
+      WriteInfo(std::move(topInfo_), unreadable);
+      return;
+    }
+    text_ = ",\n[{\"name\":";
+    AppendDumpString(text_, dir.name);
+    if (dir.facts.asize > 0) AppendNumber(text_, "asize", dir.facts.asize);
+    if (dir.facts.dsize > 0) AppendNumber(text_, "dsize", dir.facts.dsize);
+    WriteInfo(std::move(text_), unreadable);
   }
 
-  void Run(std::shared_ptr<Task> top, std::string topInfo, unsigned threads) {
-    std::vector<std::thread> workers;
-    for (unsigned i = 1; i < threads; ++i) {
-      try {
-        workers.emplace_back([this] { Work(); });
-      } catch (const std::exception&) {
+  void Entry(const WalkEntry& e) override {
+    text_ = ",\n{\"name\":";
+    AppendDumpString(text_, e.name);
+    switch (e.facts.kind) {
+      case EntryKind::OtherMount:
+        text_ += ",\"excluded\":\"otherfs\"}";
+        out_.Write(text_);
+        return;
+      case EntryKind::Excluded:
+      case EntryKind::CacheDir:
+        text_ += ",\"excluded\":\"pattern\"}";
+        out_.Write(text_);
+        return;
+      default:
         break;
-      }
     }
-    top->state = Task::Claimed;
-    List(*top, buffer_);
-    Write(std::move(top), std::move(topInfo));
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      finished_ = true;
+    if (e.facts.asize > 0) AppendNumber(text_, "asize", e.facts.asize);
+    if (e.facts.dsize > 0) AppendNumber(text_, "dsize", e.facts.dsize);
+    if (e.facts.nlink > 1) {
+      AppendNumber(text_, "ino", e.facts.ino);
+      text_ += ",\"hlnkc\":true";
+      AppendNumber(text_, "nlink", e.facts.nlink);
     }
-    ready_.notify_all();
-    for (std::thread& t : workers) t.join();
+    if (!e.facts.regular) text_ += ",\"notreg\":true";
+    text_ += '}';
+    out_.Write(text_);
   }
+
+  void LeaveDir(bool) override { out_.Write("]"); }
+
+  bool Failed() const override { return out_.Failed(); }
 
  private:
-  static constexpr std::size_t kListingShare = 16384;         // entries one listing takes at a time
-  static constexpr std::int64_t kWaitingEntries = 1 << 15;   // listed, not yet written
-
-  bool Stopping() const { return control_.Cancelled() || out_.Failed(); }
-
-  void Work() {
-    std::vector<char> buffer;
-    for (;;) {
-      std::shared_ptr<Task> task;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        ready_.wait(lock, [&] { return finished_ || (!stack_.empty() && waiting_.load() < kWaitingEntries); });
-        if (finished_) return;
-        task = std::move(stack_.back());
-        stack_.pop_back();
-      }
-      ListIfQueued(*task, buffer);
-    }
-  }
-
-  // Lists task unless another thread has claimed it. True when this thread listed it.
-  bool ListIfQueued(Task& task, std::vector<char>& buffer) {
-    int queued = Task::Queued;
-    if (!task.state.compare_exchange_strong(queued, Task::Claimed)) return false;
-    List(task, buffer);
-    task.state = Task::Ready;
-    ready_.notify_all();
-    return true;
-  }
-
-  // The listing of task, or its next part; new subdirectories go on the stack.
-  void List(Task& task, std::vector<char>& buffer) {
-    if (!task.fd.Valid() && !task.complete) {
-      task.fd = UniqueFd(task.parent ? OpenDirAt(task.parent->fd, task.name.c_str()) : OpenDirectoryPath(task.path));
-      task.parent.reset();
-      control_.CountEntered();
-      if (!task.fd.Valid()) {
-        task.readError = true;
-        task.complete = true;
-        return;
-      }
-    }
-    std::vector<std::shared_ptr<Task>> children;
-    task.entries.clear();
-    task.names.clear();
-    // What an earlier part left unread comes first, then the listing read into buffer.
-    std::vector<char> rest = std::move(task.batch);
-    const char* data = rest.data();
-    std::size_t length = rest.size();
-    std::size_t pos = 0;
-    bool ended = false;
-    while (task.entries.size() < kListingShare && !Stopping()) {
-      if (pos >= length) {
-        if (buffer.size() < kBatch) buffer.resize(kBatch);
-        long got;
-        do got = ::syscall(SYS_getdents64, task.fd.Get(), buffer.data(), buffer.size());
-        while (got < 0 && errno == EINTR);
-        if (got <= 0) {
-          if (got < 0) task.readError = true;
-          ended = true;
-          break;
-        }
-        data = buffer.data();
-        length = static_cast<std::size_t>(got);
-        pos = 0;
-      }
-      const auto* entry = reinterpret_cast<const LinuxDirent64*>(data + pos);
-      pos += entry->d_reclen;
-      const char* name = entry->d_name;
-      if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-      Look(task, name, children);
-    }
-    if (ended) {
-      task.complete = true;
-      task.fd = UniqueFd();
-    } else {
-      task.batch.assign(data + pos, data + length);
-    }
-    waiting_.fetch_add(static_cast<std::int64_t>(task.entries.size()));
-    // The subdirectories hold the descriptor now: the last to open closes it.
-    task.keep.reset();
-    if (children.empty()) return;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      stack_.insert(stack_.end(), std::make_move_iterator(children.rbegin()), std::make_move_iterator(children.rend()));
-    }
-    ready_.notify_all();
-  }
-
-  void Look(Task& task, const char* name, std::vector<std::shared_ptr<Task>>& children) {
-    Listed listed;
-    listed.nameAt = static_cast<std::uint32_t>(task.names.size());
-    listed.nameLength = static_cast<std::uint32_t>(std::strlen(name));
-    const ExclusionRules* rules = options_.exclude;
-    if (rules != nullptr && rules->Matches(task.path, name)) {
-      listed.kind = Listed::ExcludedByRule;
-    } else {
-      struct statx st;
-      if (::statx(task.fd.Get(), name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kStatxMask, &st) != 0) {
-        // Gone since the listing is fine; otherwise the folder cannot be searched.
-        if (errno != ENOENT) task.readError = true;
-        return;
-      }
-      listed.asize = st.stx_size;
-      listed.dsize = st.stx_blocks * 512;
-      listed.ino = st.stx_ino;
-      listed.nlink = st.stx_nlink;
-      listed.regular = S_ISREG(st.stx_mode);
-      if (S_ISDIR(st.stx_mode)) {
-        if (useMountId_ ? st.stx_mnt_id != mount_ : makedev(st.stx_dev_major, st.stx_dev_minor) != mount_) {
-          listed.kind = Listed::OtherMount;
-        } else if (rules != nullptr && rules->caches && HoldsCacheTag(task.fd.Get(), name)) {
-          listed.kind = Listed::ExcludedByRule;
-        } else {
-          listed.kind = Listed::Dir;
-          auto child = std::make_shared<Task>();
-          child->path = task.path + name + "/";
-          child->name = name;
-          child->asize = listed.asize;
-          child->dsize = listed.dsize;
-          if (!task.keep) {
-            if (openFds_.fetch_add(1, std::memory_order_relaxed) < fdBudget_) {
-              task.keep = std::make_shared<SharedDirFd>(::fcntl(task.fd.Get(), F_DUPFD_CLOEXEC, 0), openFds_);
-              if (task.keep->fd < 0) task.keep.reset();
-            } else {
-              openFds_.fetch_sub(1, std::memory_order_relaxed);
-            }
-          }
-          child->parent = task.keep;
-          listed.child = child;
-          children.push_back(std::move(child));
-        }
-      }
-    }
-    task.names += name;
-    task.entries.push_back(std::move(listed));
-  }
-
-  // Waits until task is listed; lists it, or other waiting directories, meanwhile.
-  void Acquire(const std::shared_ptr<Task>& task) {
-    if (ListIfQueued(*task, buffer_)) return;
-    while (task->state.load() != Task::Ready) {
-      std::shared_ptr<Task> other;
-      {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (stack_.empty() || waiting_.load() >= kWaitingEntries) {
-          ready_.wait_for(lock, std::chrono::milliseconds(1), [&] { return task->state.load() == Task::Ready; });
-          continue;
-        }
-        other = std::move(stack_.back());
-        stack_.pop_back();
-      }
-      ListIfQueued(*other, buffer_);
-    }
-  }
-
-  void Write(std::shared_ptr<Task> top, std::string topInfo) {
-    struct Frame {
-      std::shared_ptr<Task> task;
-      std::size_t next = 0;
-    };
-    std::vector<Frame> frames;
-    WriteInfo(*top, std::move(topInfo));
-    frames.push_back(Frame{std::move(top)});
-    std::string text;
-    while (!frames.empty() && !Stopping()) {
-      Frame& frame = frames.back();
-      Task& task = *frame.task;
-      if (frame.next < task.entries.size()) {
-        const Listed& e = task.entries[frame.next++];
-        const std::string_view name(task.names.data() + e.nameAt, e.nameLength);
-        text.clear();
-        if (e.kind == Listed::Dir) {
-          const std::shared_ptr<Task> child = e.child;
-          Acquire(child);
-          text = ",\n[{\"name\":";
-          AppendDumpString(text, name);
-          if (child->asize > 0) AppendNumber(text, "asize", child->asize);
-          if (child->dsize > 0) AppendNumber(text, "dsize", child->dsize);
-          WriteInfo(*child, std::move(text));
-          frames.push_back(Frame{child});
-          continue;
-        }
-        text = ",\n{\"name\":";
-        AppendDumpString(text, name);
-        if (e.kind == Listed::OtherMount || e.kind == Listed::ExcludedByRule) {
-          if (e.kind == Listed::ExcludedByRule) control_.CountExcluded();
-          text += e.kind == Listed::OtherMount ? ",\"excluded\":\"otherfs\"}" : ",\"excluded\":\"pattern\"}";
-          out_.Write(text);
-          continue;
-        }
-        if (e.asize > 0) AppendNumber(text, "asize", e.asize);
-        if (e.dsize > 0) AppendNumber(text, "dsize", e.dsize);
-        if (e.nlink > 1) {
-          AppendNumber(text, "ino", e.ino);
-          text += ",\"hlnkc\":true";
-          AppendNumber(text, "nlink", e.nlink);
-        }
-        if (!e.regular) text += ",\"notreg\":true";
-        text += '}';
-        out_.Write(text);
-        continue;
-      }
-      Done(task);
-      if (!task.complete) {
-        List(task, buffer_);  // the directory's next part, listed by the writer itself
-        frame.next = 0;
-        continue;
-      }
-      out_.Write("]");
-      frames.pop_back();
-    }
-  }
-
-  // The entries of task, written: they no longer count as waiting.
-  void Done(Task& task) {
-    waiting_.fetch_sub(static_cast<std::int64_t>(task.entries.size()));
-    task.entries = {};
-    task.names = {};
-    ready_.notify_all();
-  }
-
-  void WriteInfo(Task& task, std::string info) {
-    if (task.readError) {
+  // A folder's line is written before its entries: a listing that fails later is not
+  // marked, as in the peers' dumps.
+  void WriteInfo(std::string info, bool unreadable) {
+    if (unreadable) {
       info += ",\"read_error\":true";
       control_.CountUnreadable();
     }
@@ -336,18 +95,10 @@ class Walk {
   }
 
   OutputFile& out_;
-  const ExportOptions& options_;
   ScanControl& control_;
-  const std::uint64_t mount_;
-  const bool useMountId_;
-  int fdBudget_ = 256;
-  std::atomic<int> openFds_{0};
-  std::atomic<std::int64_t> waiting_{0};
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::vector<std::shared_ptr<Task>> stack_;  // guarded by mutex_
-  std::vector<char> buffer_;                  // the writer's listing buffer
-  bool finished_ = false;                     // guarded by mutex_
+  std::string topInfo_;
+  bool top_ = true;
+  std::string text_;
 };
 
 }  // namespace
@@ -379,43 +130,44 @@ void AppendDumpString(std::string& out, std::string_view bytes) {
   out += '"';
 }
 
-bool ExportTree(const std::string& path, OutputFile& out, const ExportOptions& options, ScanControl& control,
-                std::string& error) {
+ExportOutcome ExportTree(const std::string& path, OutputFile& out, const ExportOptions& options,
+                         ScanControl& control, std::string& error) {
   UniqueFd top(OpenDirectoryPath(path));
   struct statx st;
-  if (!top.Valid() || ::statx(top.Get(), "", AT_EMPTY_PATH, kStatxMask, &st) != 0) {
+  if (!top.Valid() || ::statx(top.Get(), "", AT_EMPTY_PATH, kEntryStatxMask, &st) != 0) {
     error = std::strerror(errno);
-    return false;
+    return {ExportStatus::Unreadable};
   }
-  char* real = ::realpath(path.c_str(), nullptr);
-  const std::string rootName = real != nullptr ? real : path;
-  std::free(real);
-
-  std::string head = "[1,2,{\"progname\":\"sorvane\",\"progver\":\"" SORVANE_VERSION "\",\"timestamp\":";
-  head += std::to_string(options.timestamp);
-  head += "},\n[{\"name\":";
-  AppendDumpString(head, rootName);
-  if (st.stx_size > 0) AppendNumber(head, "asize", st.stx_size);
-  if (st.stx_blocks > 0) AppendNumber(head, "dsize", st.stx_blocks * 512);
-  AppendNumber(head, "dev", makedev(st.stx_dev_major, st.stx_dev_minor));
-
-  const bool useMountId = (st.stx_mask & STATX_MNT_ID) != 0;
-  const std::uint64_t mount = useMountId ? st.stx_mnt_id : makedev(st.stx_dev_major, st.stx_dev_minor);
-  auto task = std::make_shared<Task>();
-  task->fd = std::move(top);
-  task->path = rootName == "/" ? "/" : rootName + "/";
-  control.CountEntered();
-  unsigned threads = options.threads;
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   try {
-    Walk walk(out, options, control, mount, useMountId);
-    walk.Run(std::move(task), std::move(head), threads);
+    char* real = ::realpath(path.c_str(), nullptr);
+    const std::string rootName = real != nullptr ? real : path;
+    std::free(real);
+
+    std::string head = "[1,2,{\"progname\":\"sorvane\",\"progver\":\"" SORVANE_VERSION "\",\"timestamp\":";
+    head += std::to_string(options.timestamp);
+    head += "},\n[{\"name\":";
+    AppendDumpString(head, rootName);
+    if (st.stx_size > 0) AppendNumber(head, "asize", st.stx_size);
+    if (st.stx_blocks > 0) AppendNumber(head, "dsize", st.stx_blocks * 512);
+    AppendNumber(head, "dev", makedev(st.stx_dev_major, st.stx_dev_minor));
+
+    WalkSetup setup;
+    setup.topFd = top.Get();
+    setup.topPath = rootName;
+    setup.rules = RulesBelow(st, false, options.exclude);
+    setup.threads = options.threads != 0 ? options.threads : DefaultScanThreads();
+    ExportSink sink(out, control, std::move(head));
+    const OpStatus status = Walk(setup, sink, control);
+    if (status == OpStatus::OutOfMemory) {
+      error = kAllocErrorText;
+      return {ExportStatus::OutOfMemory};
+    }
   } catch (const std::bad_alloc&) {
-    error = "out of memory";
-    return false;
+    error = kAllocErrorText;
+    return {ExportStatus::OutOfMemory};
   }
   out.Write("]\n");
-  return true;
+  return {ExportStatus::Done};
 }
 
 }  // namespace sorvane

@@ -17,17 +17,24 @@ namespace sorvane {
 struct ExportOptions {
   const ExclusionRules* exclude = nullptr;
   std::time_t timestamp = 0;  // of the metadata
-  unsigned threads = 0;       // 0: one per core
+  unsigned threads = 0;       // 0: DefaultScanThreads()
 };
 
 // A name as a JSON string in the dump's spelling: quotes, backslashes and control bytes
 // escaped, every other byte as the file system gives it.
 void AppendDumpString(std::string& out, std::string_view bytes);
 
-// Writes the dump of path to out. False when path cannot be opened (error says why);
+enum class ExportStatus { Done, Unreadable, OutOfMemory };
+struct ExportOutcome {
+  ExportStatus status = ExportStatus::Done;
+  explicit operator bool() const { return status == ExportStatus::Done; }
+};
+
+// Writes the dump of path to out. Unreadable when path cannot be opened, OutOfMemory when
+// memory ran out (error says why; the workers are joined and out is left uncommitted);
 // directories that cannot be read are written with "read_error" and counted in control,
 // excluded entries with "excluded" and counted too.
-bool ExportTree(const std::string& path, OutputFile& out, const ExportOptions& options, ScanControl& control,
-                std::string& error);
+ExportOutcome ExportTree(const std::string& path, OutputFile& out, const ExportOptions& options,
+                         ScanControl& control, std::string& error);
 
 }  // namespace sorvane

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -54,7 +55,13 @@ bool HoldsCacheTag(int dirFd, const char* name) {
   static constexpr char kSignature[] = "Signature: 8a477f597d28d172789f06886806bc55";
   UniqueFd dir(OpenDirAt(dirFd, name));
   if (!dir.Valid()) return false;
-  UniqueFd tag(::openat(dir.Get(), "CACHEDIR.TAG", O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  // The type first, without opening: opening a FIFO would release a writer blocked on it,
+  // and a device may act on being opened.
+  struct statx st;
+  if (::statx(dir.Get(), "CACHEDIR.TAG", AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE, &st) != 0 ||
+      !S_ISREG(st.stx_mode))
+    return false;
+  UniqueFd tag(::openat(dir.Get(), "CACHEDIR.TAG", O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!tag.Valid()) return false;
   char head[sizeof kSignature - 1];
   std::size_t got = 0;

@@ -29,7 +29,8 @@ std::shared_ptr<const ExclusionRules> MakeExclusionRules(const std::vector<std::
 // cannot be read.
 bool ReadExcludeFile(const std::string& file, std::vector<std::string>& patterns, std::string& error);
 
-// The directory name inside dirFd holds a CACHEDIR.TAG that starts with the tag's signature.
+// The directory name inside dirFd holds a regular file CACHEDIR.TAG that starts with the
+// tag's signature. Nothing but such a file is ever opened.
 bool HoldsCacheTag(int dirFd, const char* name);
 
 }  // namespace sorvane

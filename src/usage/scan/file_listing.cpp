@@ -17,7 +17,8 @@
 #include "usage/tree/alloc_node.h"
 #include "io/dir_fd.h"
 #include "usage/tree/lower_case.h"
-#include "usage/scan/scanner_dirent.h"
+#include "usage/scan/dir_reader.h"
+#include "usage/scan/entry_facts.h"
 
 namespace sorvane {
 namespace {
@@ -51,52 +52,48 @@ constexpr std::uint32_t kNotAFile = 1;
 bool ReadNames(int fd, PendingFiles& pending, const ScanOptions& options, const std::string& dirPath,
                ScanControl& control) {
   const bool lowerCase = options.lowerCase;
-  const ExclusionRules* rules = options.exclude.get();
-  std::vector<char> buffer(64 * 1024);
-  for (;;) {
-    const long got = ReadDirEntries(fd, buffer.data(), buffer.size());
-    if (got < 0) return false;
-    if (got == 0) return true;
+  EntryRules rules;
+  rules.exclude = options.exclude.get();
+  std::vector<char> buffer;
+  DirReader reader(fd, buffer);
+  unsigned char type = DT_UNKNOWN;
+  while (const char* name = reader.Next(&type)) {
     if (control.Cancelled()) return true;
-    for (long off = 0; off < got;) {
-      const auto* entry = reinterpret_cast<const LinuxDirent64*>(buffer.data() + off);
-      off += entry->d_reclen;
-      const char* name = entry->d_name;
-      if (IsDotOrDotDot(name)) continue;
-      if (entry->d_type == DT_DIR) continue;
-      if (rules != nullptr && rules->Matches(dirPath, name)) {
-        control.CountExcluded();
-        continue;
-      }
-      pending.nodes.push_back(nullptr);
-      DirNode* file = pending.nodes.back() = AllocNode();
-      if (lowerCase) {
-        file->name = LowerName(name);
-        if (file->name != name) file->fsName = name;
-      } else {
-        file->name = name;
-      }
+    if (type == DT_DIR) continue;
+    if (ExcludedByPattern(rules, dirPath, name)) {
+      control.CountExcluded();
+      continue;
+    }
+    pending.nodes.push_back(nullptr);
+    DirNode* file = pending.nodes.back() = AllocNode();
+    if (lowerCase) {
+      file->name = LowerName(name);
+      if (file->name != name) file->fsName = name;
+    } else {
+      file->name = name;
     }
   }
+  return !reader.Failed();
 }
 
 // Sizes records [from, to); false when a file could not be stat'ed for another reason
 // than being gone.
 bool StatRange(int fd, const std::deque<DirNode*>& nodes, std::size_t from, std::size_t to, bool apparentSize,
                const ScanControl& control) {
+  // Folders are no files wherever they are mounted, and no cache tag is looked for.
+  EntryRules rules;
+  rules.apparentSize = apparentSize;
   bool ok = true;
   for (std::size_t i = from; i < to; ++i) {
     if (control.Cancelled()) return ok;
     DirNode& file = *nodes[i];
-    struct statx st;
-    if (::statx(fd, FsName(file).c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                STATX_TYPE | STATX_SIZE | STATX_BLOCKS, &st) != 0) {
-      if (errno != ENOENT) ok = false;
+    const EntryFacts facts = ClassifyEntry(fd, FsName(file).c_str(), rules);
+    if (facts.kind != EntryKind::File) {
+      if (facts.kind == EntryKind::Unstatable) ok = false;
       file.entryCount = kNotAFile;
       continue;
     }
-    if (S_ISDIR(st.stx_mode)) file.entryCount = kNotAFile;
-    file.ownBytes = file.treeBytes = apparentSize ? st.stx_size : st.stx_blocks * 512;
+    file.ownBytes = file.treeBytes = facts.Bytes(apparentSize);
   }
   return ok;
 }
@@ -105,7 +102,7 @@ bool StatRange(int fd, const std::deque<DirNode*>& nodes, std::size_t from, std:
 // chunks taken in turn, so a folder of a million files uses every core.
 bool StatAll(int fd, const std::deque<DirNode*>& nodes, const ScanOptions& options, const ScanControl& control) {
   const std::size_t n = nodes.size();
-  unsigned threads = options.threads != 0 ? options.threads : std::max(1u, std::thread::hardware_concurrency());
+  unsigned threads = options.threads != 0 ? options.threads : DefaultScanThreads();
   if (n < kSplitThreshold || threads < 2) return StatRange(fd, nodes, 0, n, options.apparentSize, control);
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, (n + kChunk - 1) / kChunk));
   std::atomic<std::size_t> next{0};

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -37,10 +36,6 @@ std::uint32_t SumTotals(DirNode& top) {
 
 }  // namespace
 
-unsigned DefaultScanThreads() {
-  return std::max(1u, std::thread::hardware_concurrency()) + kScanIoWorkers;
-}
-
 ScanOutcome ScanDirectory(UsageView& view, const std::string& path, const ScanOptions& options,
                           ScanControl& control) {
   DirNode& top = *view.scanDir;
@@ -59,7 +54,7 @@ ScanOutcome ScanDirectory(UsageView& view, const std::string& path, const ScanOp
     return {};
   }
   struct statx st;
-  if (::statx(topFd.Get(), "", AT_EMPTY_PATH, kScanStatxMask, &st) != 0) {
+  if (::statx(topFd.Get(), "", AT_EMPTY_PATH, kEntryStatxMask, &st) != 0) {
     MarkUnreadable(top, errno);
     control.CountUnreadable();
     top.entryCount = 1;
@@ -69,10 +64,7 @@ ScanOutcome ScanDirectory(UsageView& view, const std::string& path, const ScanOp
   setup.top = &top;
   setup.topFd = topFd.Get();
   setup.topPath = path;
-  setup.rules.useMountId = (st.stx_mask & STATX_MNT_ID) != 0;
-  setup.rules.mount = setup.rules.useMountId ? st.stx_mnt_id : makedev(st.stx_dev_major, st.stx_dev_minor);
-  setup.rules.apparentSize = options.apparentSize;
-  setup.rules.exclude = options.exclude.get();
+  setup.rules = RulesBelow(st, options.apparentSize, options.exclude.get());
   setup.lowerCase = options.lowerCase;
   setup.links = options.links;
   setup.threads = options.threads != 0 ? options.threads : DefaultScanThreads();

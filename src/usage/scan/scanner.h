@@ -9,6 +9,7 @@
 #include "usage/tree/dir_node.h"
 #include "usage/scan/exclusion_rules.h"
 #include "usage/scan/scan_control.h"
+#include "usage/scan/scan_threads.h"
 #include "usage/tree/link_ledger.h"
 #include "usage/tree/size_order.h"
 
@@ -21,14 +22,6 @@ struct ScanOptions {
   std::shared_ptr<const ExclusionRules> exclude = nullptr;  // what the scan leaves out; none: nothing
   LinkLedger* links = nullptr;  // hard links credited elsewhere, and those the scan credits
 };
-
-// Workers beyond one per core. On a cold cache most workers wait on the disk, and a disk
-// answers more requests at once than two cores can keep in flight; warm, the extra
-// workers cost nothing.
-inline constexpr unsigned kScanIoWorkers = 6;
-
-// The number of scan threads when none is asked for: one per core plus kScanIoWorkers.
-unsigned DefaultScanThreads();
 
 struct ScanOutcome {
   OpStatus status = OpStatus::Done;

@@ -2,30 +2,14 @@
 // What the entries of one folder add to it, gathered apart from its record so that several
 // workers can stat parts of one listing and their parts be put together in listing order.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "usage/scan/exclusion_rules.h"
-
+#include "usage/scan/entry_facts.h"
 #include "usage/scan/scanner_links.h"
 
 namespace sorvane {
-
-// What the scan asks statx for.
-inline constexpr unsigned kScanStatxMask =
-    STATX_TYPE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MNT_ID;
-
-// What decides how an entry counts: the mount the scan stays on and the size measured.
-struct EntryRules {
-  std::uint64_t mount = 0;   // mount ID, or the device number where statx gives no mount ID
-  bool useMountId = true;
-  bool apparentSize = false;
-  const ExclusionRules* exclude = nullptr;  // none: nothing is left out
-};
 
 struct TalliedSubdir {
   std::string name;     // the listing's bytes
@@ -48,7 +32,7 @@ struct FolderTally {
   void Clear();
 };
 
-// Stats the entry name of the folder dirFd and adds it to tally. listIndex is its position
+// Classifies the entry name of the folder dirFd and adds it to tally. listIndex is its position
 // in the folder's listing; positions only need to grow along the listing.
 void TallyEntry(FolderTally& tally, int dirFd, const char* name, std::uint32_t listIndex,
                 const EntryRules& rules);

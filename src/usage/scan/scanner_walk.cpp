@@ -1,6 +1,5 @@
 #include "usage/scan/scanner_walk.h"
 
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,7 +18,7 @@
 #include "io/dir_fd.h"
 #include "usage/tree/lower_case.h"
 #include "usage/scan/scanner_links.h"
-#include "usage/scan/scanner_dirent.h"
+#include "usage/scan/dir_reader.h"
 
 namespace sorvane {
 namespace {
@@ -242,7 +241,6 @@ class Walk {
       return;
     }
 
-    if (worker.buffer.empty()) worker.buffer.resize(64 * 1024);
     FolderTally& tally = worker.tally;
     tally.Clear();
     const int dirFd = fd.Get();
@@ -250,54 +248,42 @@ class Walk {
     std::shared_ptr<SplitFolder> split;
     StatBatch* batch = nullptr;
     std::uint32_t listIndex = 0;
-    bool listingFailed = false;
-    const ExclusionRules* exclude = rules_.exclude;
     std::string dirPath;  // built at the first name an exclusion pattern has to see
-    for (;;) {
-      const long got = ReadDirEntries(dirFd, worker.buffer.data(), worker.buffer.size());
-      if (got < 0) {
-        listingFailed = true;
-        break;
-      }
-      if (got == 0) break;
-      for (long off = 0; off < got;) {
-        const auto* entry = reinterpret_cast<const LinuxDirent64*>(worker.buffer.data() + off);
-        off += entry->d_reclen;
-        const char* name = entry->d_name;
-        if (IsDotOrDotDot(name)) continue;
-        if (Stopping()) return;
-        if (exclude != nullptr && !exclude->patterns.empty()) {
-          if (dirPath.empty()) dirPath = PathOf(&dir);
-          if (exclude->Matches(dirPath, name)) {
-            control_.CountExcluded();
-            continue;
-          }
-        }
-        if (!split && !(mayShare && listIndex == kSplitAfter)) {
-          TallyEntry(tally, dirFd, name, listIndex++, rules_);
+    DirReader reader(dirFd, worker.buffer);
+    while (const char* name = reader.Next()) {
+      if (Stopping()) return;
+      if (rules_.exclude != nullptr && !rules_.exclude->patterns.empty()) {
+        if (dirPath.empty()) dirPath = PathOf(&dir);
+        if (ExcludedByPattern(rules_, dirPath, name)) {
+          control_.CountExcluded();
           continue;
         }
-        if (!split) {
-          split = std::make_shared<SplitFolder>(dir, std::move(fd));
-          split->head = std::move(tally);
-          tally.Clear();
-        }
-        if (batch == nullptr) {
-          auto fresh = std::make_unique<StatBatch>();
-          fresh->firstIndex = listIndex;
-          fresh->names.reserve(kBatchEntries * 24);
-          batch = fresh.get();
-          split->batches.push_back(std::move(fresh));
-          split->unfinished.fetch_add(1, std::memory_order_relaxed);
-        }
-        batch->names.insert(batch->names.end(), name, name + std::strlen(name) + 1);
-        ++listIndex;
-        if (++batch->count == kBatchEntries) {
-          Dispatch(split, *batch);
-          batch = nullptr;
-        }
+      }
+      if (!split && !(mayShare && listIndex == kSplitAfter)) {
+        TallyEntry(tally, dirFd, name, listIndex++, rules_);
+        continue;
+      }
+      if (!split) {
+        split = std::make_shared<SplitFolder>(dir, std::move(fd));
+        split->head = std::move(tally);
+        tally.Clear();
+      }
+      if (batch == nullptr) {
+        auto fresh = std::make_unique<StatBatch>();
+        fresh->firstIndex = listIndex;
+        fresh->names.reserve(kBatchEntries * 24);
+        batch = fresh.get();
+        split->batches.push_back(std::move(fresh));
+        split->unfinished.fetch_add(1, std::memory_order_relaxed);
+      }
+      batch->names.insert(batch->names.end(), name, name + std::strlen(name) + 1);
+      ++listIndex;
+      if (++batch->count == kBatchEntries) {
+        Dispatch(split, *batch);
+        batch = nullptr;
       }
     }
+    const bool listingFailed = reader.Failed();
     if (!split) {
       worker.children.clear();
       Settling settling;
