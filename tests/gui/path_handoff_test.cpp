@@ -11,7 +11,7 @@
 
 #include "io/path_quote.h"
 #include "support/temp_tree.h"
-#include "window_waits.h"
+#include "support/window_waits.h"
 
 namespace sorvane {
 namespace {

@@ -12,7 +12,7 @@
 #include "shell/legend_list.h"
 #include "shell/main_window.h"
 #include "support/temp_tree.h"
-#include "window_waits.h"
+#include "support/window_waits.h"
 
 namespace sorvane {
 namespace {

@@ -11,7 +11,7 @@
 #include "shell/files_window.h"
 #include "shell/main_window.h"
 #include "support/temp_tree.h"
-#include "window_waits.h"
+#include "support/window_waits.h"
 
 namespace sorvane {
 namespace {

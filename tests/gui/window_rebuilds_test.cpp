@@ -20,7 +20,7 @@
 #include "shell/main_window.h"
 #include "shell/progress_window.h"
 #include "support/temp_tree.h"
-#include "window_waits.h"
+#include "support/window_waits.h"
 
 namespace sorvane {
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "io/stream_output.h"
+#include "io/output_file.h"
 #include "support/temp_tree.h"
 #include "usage/dump/dump_writer.h"
 #include "version.h"

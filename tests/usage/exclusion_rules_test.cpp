@@ -12,7 +12,7 @@
 #include <fstream>
 #include <thread>
 
-#include "io/stream_output.h"
+#include "io/output_file.h"
 #include "support/temp_tree.h"
 #include "usage/dump/dump_writer.h"
 #include "usage/scan/exclusion_rules.h"
