@@ -54,7 +54,9 @@ class AsUser {
  public:
   AsUser() {
     if (::geteuid() != 0) return;
-    prefix_ = "cd / && setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=" + ShellQuote(bin_.Path()) + " ";
+    // Their own home and settings folder: nobody may not look into the tests' own.
+    prefix_ = "cd / && setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=" + ShellQuote(bin_.Path()) +
+              " XDG_CONFIG_HOME=" + ShellQuote(bin_.Abs("config")) + " ";
     program_ = bin_.Abs("sorvane");
     RunCommand("cp " + Sorvane() + " " + ShellQuote(program_) + " && cp " +
                ShellQuote(std::string(SORVANE_BINARY).substr(0, std::string(SORVANE_BINARY).rfind('/'))) +

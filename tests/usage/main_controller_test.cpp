@@ -630,5 +630,48 @@ TEST_F(ControllerTest, AFileTrashedFromTheFilesWindowShrinksItsFolderAndEveryAnc
   EXPECT_EQ(controller.View().shown->treeBytes, bigBefore);  // the file is still on disk here
 }
 
+// The first scan stopped by the user leaves nothing on display: each rescan command then
+// starts a full scan again, and its tree is shown.
+TEST_F(ControllerTest, AStopWithNothingToKeepLetsEachRescanStartAgain) {
+  const struct {
+    const char* how;
+    std::function<std::unique_ptr<RebuildJob>(MainController&)> rescan;
+  } cases[] = {
+      {"Directory",
+       [](MainController& c) {
+         EXPECT_EQ(c.BeginRescanDirectory(), nullptr);  // marks the place for a full scan
+         return c.BeginScanTree();
+       }},
+      {"Disk",
+       [](MainController& c) {
+         c.RescanDisk();
+         return c.BeginScanTree();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    RecordingPort port;
+    Settings settings;
+    MainController fresh(settings, port);
+    fresh.SetStartPlace(drive, "/");
+    std::unique_ptr<RebuildJob> first = fresh.BeginScanTree();
+    ASSERT_NE(first, nullptr);
+    fresh.StopRebuild();
+    MainController::RunRebuild(*first, fresh.Control());
+    EXPECT_EQ(first->status, OpStatus::Cancelled);
+    fresh.FinishRebuild(std::move(first));
+    EXPECT_TRUE(fresh.StoppedEmpty());
+    EXPECT_EQ(fresh.View().shown, nullptr);
+
+    std::unique_ptr<RebuildJob> again = c.rescan(fresh);
+    ASSERT_NE(again, nullptr);
+    MainController::RunRebuild(*again, fresh.Control());
+    fresh.FinishRebuild(std::move(again));
+    EXPECT_FALSE(fresh.StoppedEmpty());
+    ASSERT_NE(fresh.View().shown, nullptr);
+    EXPECT_EQ(fresh.View().shown->treeBytes, test::ScanPath(drive, {})->view.root->treeBytes);
+  }
+}
+
 }  // namespace
 }  // namespace sorvane
