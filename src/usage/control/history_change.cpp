@@ -1,6 +1,18 @@
 #include "usage/control/history_change.h"
 
+#include <algorithm>
+
 namespace sorvane {
+namespace {
+
+// A drive's root may hold its free space as an entry; the history never counts it.
+std::uint64_t FreeSpaceBytes(const DirNode& dir) {
+  for (const DirNode* child = dir.firstChild; child != nullptr; child = child->next)
+    if (IsFreeSpaceEntry(*child)) return child->treeBytes;
+  return 0;
+}
+
+}  // namespace
 
 EntryChange ChangeBetween(std::uint64_t before, std::uint64_t now) {
   EntryChange change;
@@ -32,10 +44,18 @@ DirChanges CompareDir(const DirNode& dir, const StoredDir& earlier) {
     }
     changes.entries.emplace(name, change);
   }
-  for (const auto& [name, entry] : then) {
+  for (const StoredEntry& entry : earlier.children) {
+    if (!then.contains(entry.name)) continue;
     changes.goneDirs += 1;
-    changes.goneBytes = AddBytes(changes.goneBytes, entry->bytes);
+    changes.goneBytes = AddBytes(changes.goneBytes, entry.bytes);
+    changes.gone.push_back(entry);
   }
+  // Largest first, as the entries are listed; names break ties, whatever order the earlier
+  // scan held them in.
+  std::sort(changes.gone.begin(), changes.gone.end(), [](const StoredEntry& a, const StoredEntry& b) {
+    return a.bytes != b.bytes ? a.bytes > b.bytes : a.name < b.name;
+  });
+  changes.total = ChangeBetween(earlier.bytes, dir.treeBytes - std::min(dir.treeBytes, FreeSpaceBytes(dir)));
   const std::uint64_t ownThen = earlier.bytes - std::min(earlier.bytes, childBytes);
   changes.files = ChangeBetween(ownThen, dir.ownBytes);
   return changes;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "usage/control/history_store.h"
 #include "usage/tree/dir_node.h"
@@ -26,6 +27,8 @@ struct DirChanges {
   EntryChange files;                                     // the files directly in it
   std::uint32_t goneDirs = 0;                            // there then, not now
   std::uint64_t goneBytes = 0;
+  std::vector<StoredEntry> gone;                         // in the earlier scan's order
+  EntryChange total;                                     // the directory's own tree size
 };
 
 EntryChange ChangeBetween(std::uint64_t before, std::uint64_t now);

@@ -33,6 +33,7 @@ HistoryPlace PlaceOf(const std::string& mountPoint, const std::string& currentPa
                      const std::vector<MountEntry>& mounts, const std::string& uuidLinkDir) {
   HistoryPlace place;
   place.shownPath = JoinDrivePath(mountPoint, currentPath);
+  if (place.shownPath.size() > 1 && place.shownPath.back() == '/') place.shownPath.pop_back();
   const MountEntry* mount = nullptr;
   for (const MountEntry& entry : mounts)
     if (entry.mountPoint == mountPoint) mount = &entry;
