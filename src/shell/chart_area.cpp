@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <QToolTip>
 #include <cstdlib>
+#include <ctime>
 
+#include "chart/change_text.h"
 #include "chart/pie_hit_test.h"
 #include "chart/qpainter_canvas_qt.h"
 #include "chart/status_lines.h"
@@ -130,13 +132,16 @@ bool ChartArea::event(QEvent* event) {
     if (view.shown != nullptr && g.radius > 0 && std::abs(p.x() - g.centreX) < g.radius &&
         std::abs(p.y() - g.centreY) < g.radius) {
       const int position = HitTestPie(p.x(), p.y(), g.centreX, g.centreY, g.radius, view);
-      if (const std::optional<std::string> tip = EntryToolTip(position, view, context_.settings->labels, false)) {
+      if (std::optional<std::string> tip = EntryToolTip(position, view, context_.settings->labels, false)) {
+        if (const auto line = EntryChangeLine(position, view, Changes(), std::time(nullptr))) *tip += "\n" + *line;
         QToolTip::showText(help->globalPos(), QString::fromUtf8(tip->data(), static_cast<qsizetype>(tip->size())), this);
         return true;
       }
     }
     const int lineHeight = layout_.freeSpaceLineY - layout_.treeSizeLineY;
-    const QString tip = TreeSizeToolTip(controller.Control().UnreadableDirs(), controller.Control().ExcludedEntries());
+    QString tip = TreeSizeToolTip(controller.Control().UnreadableDirs(), controller.Control().ExcludedEntries());
+    if (const std::string line = HistoryLine(Changes(), std::time(nullptr)); !line.empty())
+      tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
     if (!tip.isEmpty() && p.y() >= layout_.treeSizeLineY && p.y() < layout_.treeSizeLineY + lineHeight) {
       QToolTip::showText(help->globalPos(), tip, this);
     } else {

@@ -14,6 +14,7 @@
 
 #include "chart/legend_sink.h"
 #include "chart/legend_text.h"
+#include "usage/control/history_change.h"
 #include "settings/settings_records.h"
 #include "shell/second_click.h"
 #include "usage/tree/dir_node.h"
@@ -28,6 +29,8 @@ struct LegendContext {
   const LabelSettings* labels = nullptr;
   std::function<bool()> rebuilding;
   bool files = false;
+  // The changes of the shown directory's entries since an earlier scan, or null.
+  std::function<const DirChanges*()> changes;
 };
 
 // The items answer the display, tool-tip and accessible-text roles from the context's view,
@@ -47,6 +50,9 @@ class LegendModel : public QAbstractListModel, public LegendSink {
   void Append(std::int32_t code) override;
 
  private:
+  // The entry's tool tip with its change since the earlier scan.
+  std::optional<std::string> TipWithChange(std::int32_t code) const;
+
   std::vector<std::int32_t> codes_;
   LegendContext context_;
   bool suspended_ = false;
@@ -66,6 +72,9 @@ class LegendDelegate : public QStyledItemDelegate {
   }
 
  private:
+  // The change since an earlier scan, right-aligned in the item: "▲ 1.2 GB", "new".
+  void PaintChangeMark(QPainter* painter, const QRect& item, std::int32_t code, const QStyleOptionViewItem& option) const;
+
   LegendContext context_;
   int lineHeight_ = 16;
   int extent_ = 100;

@@ -19,6 +19,8 @@
 #include "shell/drive_pictures.h"
 #include "shell/files_window.h"
 #include "shell/legend_list.h"
+#include "shell/scan_history.h"
+#include "usage/control/history_location.h"
 #include "shell/progress_window.h"
 #include "shell/rebuild_runner.h"
 #include "shell/window_placement.h"
@@ -41,7 +43,8 @@ MainWindow::MainWindow(const MainWindowSetup& setup, Settings& settings)
       store_(*setup.store),
       controller_(settings, *this),
       pictures_(std::make_unique<DrivePictures>()),
-      legend_(std::make_unique<LegendModel>()) {
+      legend_(std::make_unique<LegendModel>()),
+      history_(std::make_unique<ScanHistory>(settings, DefaultHistoryPath())) {
   messagesToStderr_ = setup.messagesToStderr;
   StartUpSettingsAndFont(store_, settings_, chartFont_);
   if (setup.apparentSize) settings_.apparentSize = *setup.apparentSize;
@@ -53,7 +56,8 @@ MainWindow::MainWindow(const MainWindowSetup& setup, Settings& settings)
   runner_ = std::make_unique<RebuildRunner>(controller_.Control(),
                                             [this](std::unique_ptr<RebuildJob> job) { RebuildFinished(std::move(job)); });
 
-  chart_ = new ChartArea({&controller_, &settings_, legend_.get(), nullptr}, this);
+  const std::function<const DirChanges*()> changes = [this] { return history_->Changes(); };
+  chart_ = new ChartArea({&controller_, &settings_, legend_.get(), nullptr, changes}, this);
   chart_->SetChartFont(*chartFont_);
   setCentralWidget(chart_);
 
@@ -67,7 +71,8 @@ MainWindow::MainWindow(const MainWindowSetup& setup, Settings& settings)
   legendView_ = new LegendView(chart_, [this](std::int32_t code) { LegendChosen(code); });
   SetChartFont(legendView_, chartFont_);
   const LegendContext context{&controller_.View(), &settings_.labels,
-                              [this] { return controller_.Rebuilding() && controller_.View().shown == nullptr; }};
+                              [this] { return controller_.Rebuilding() && controller_.View().shown == nullptr; },
+                              false, changes};
   legend_->SetContext(context);
   auto* delegate = new LegendDelegate(context, legendView_);
   legendView_->setItemDelegate(delegate);
@@ -227,9 +232,16 @@ void MainWindow::RebuildFinished(std::unique_ptr<RebuildJob> job) {
 }
 
 void MainWindow::Adopted() {
+  history_->Compare(controller_.State(), controller_.Dump() != nullptr);
   chart_->RequestLegendFill();
   ++rebuildsDone_;
   chart_->update();
+}
+
+void MainWindow::ScanLanded(const RebuildJob& job, const DirNode& top) {
+  history_->Record(job, top);
+  // The default comparison skips the scan just made; a chosen one may have been this place's.
+  if (history_->ChosenScan() != 0) history_->Compare(controller_.State(), controller_.Dump() != nullptr);
 }
 
 int MainWindow::ChosenPosition() const {

@@ -35,6 +35,7 @@ class PrintJob;
 class PrintOptionsDialog;
 class ProgressWindow;
 class RebuildRunner;
+class ScanHistory;
 
 inline constexpr const char* kTitlePrefix = "Sorvane V" SORVANE_VERSION " ";
 
@@ -87,6 +88,8 @@ class MainWindow : public QMainWindow, public MainWindowPort {
 
   void Invalidate() override;
   void Adopted() override;
+  void ScanLanded(const RebuildJob& job, const DirNode& top) override;
+  ScanHistory& History() { return *history_; }
 
   // The entry the legend has selected (its order-index position), or -1.
   int ChosenPosition() const;
@@ -139,6 +142,7 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   QPointer<DriveAccountWindow> accountWindow_;
   PrintJob* printJob_ = nullptr;  // a child of the window
   std::unique_ptr<RebuildRunner> runner_;
+  std::unique_ptr<ScanHistory> history_;  // GUI thread; its writer thread stores the scans
   DriveBox driveList_;
   // The dump the window was started on; it stays in the drive box, first, for the run.
   std::shared_ptr<DumpSource> dump_;
