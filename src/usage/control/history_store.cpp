@@ -49,8 +49,8 @@ std::string FolderOf(const std::string& file) {
   return slash == 0 ? "/" : slash == std::string::npos ? "." : file.substr(0, slash);
 }
 
-// The packed latest state of a place: per directory its path id, its parent's path id, its
-// tree bytes, its entries and its name, as varints.
+// The packed latest state of a place: per directory its path id, its parent's index in the
+// list, its tree bytes, its entries and its name, as varints.
 void PutVarint(std::string& out, std::uint64_t v) {
   while (v >= 0x80) {
     out += static_cast<char>((v & 0x7f) | 0x80);
@@ -70,23 +70,67 @@ bool GetVarint(std::string_view& in, std::uint64_t& v) {
   return false;
 }
 
+// The place's previous state, read back: directories in the order they were stored (a
+// breadth-first order, so the children of one directory stand together).
 struct PrevDir {
   std::int64_t id = 0;
-  std::uint64_t bytes = 0;
+  std::uint32_t parent = 0;
   std::uint32_t entries = 0;
+  std::uint64_t bytes = 0;
+  std::string_view name;
   bool seen = false;
 };
 
-struct ChildKey {
-  std::int64_t parent;
-  std::string_view name;
-  bool operator==(const ChildKey&) const = default;
-};
-
-struct ChildKeyHash {
-  std::size_t operator()(const ChildKey& key) const {
-    return std::hash<std::string_view>()(key.name) ^ (static_cast<std::size_t>(key.parent) * 0x9e3779b97f4a7c15ull);
+class PrevState {
+ public:
+  explicit PrevState(std::string_view in) {
+    std::uint64_t id, parent, bytes, entries, size;
+    while (GetVarint(in, id) && GetVarint(in, parent) && GetVarint(in, bytes) && GetVarint(in, entries) &&
+           GetVarint(in, size) && size <= in.size() && parent <= dirs_.size()) {
+      dirs_.push_back({static_cast<std::int64_t>(id), static_cast<std::uint32_t>(parent),
+                       static_cast<std::uint32_t>(entries), bytes, in.substr(0, size), false});
+      in.remove_prefix(size);
+    }
+    first_.assign(dirs_.size(), 0);
+    end_.assign(dirs_.size(), 0);
+    for (std::uint32_t i = 1; i < dirs_.size(); ++i) {
+      const std::uint32_t p = dirs_[i].parent;
+      if (end_[p] == 0) first_[p] = i;
+      end_[p] = i + 1;
+    }
+    cursor_ = first_;
   }
+
+  std::vector<PrevDir>& Dirs() { return dirs_; }
+
+  // The child of old directory parent called name, or -1. A directory listed in the same
+  // order as before is matched child by child; one listed otherwise is searched, through a
+  // sorted index when it is large.
+  std::int64_t Child(std::uint32_t parent, std::string_view name) {
+    const std::uint32_t first = first_[parent], end = end_[parent];
+    if (end == 0) return -1;
+    std::uint32_t& cursor = cursor_[parent];
+    if (cursor < end && dirs_[cursor].name == name) return cursor++;
+    if (end - first <= 16) {
+      for (std::uint32_t i = first; i < end; ++i)
+        if (dirs_[i].name == name) return i;
+      return -1;
+    }
+    auto [it, made] = sorted_.try_emplace(parent);
+    std::vector<std::uint32_t>& index = it->second;
+    if (made) {
+      for (std::uint32_t i = first; i < end; ++i) index.push_back(i);
+      std::sort(index.begin(), index.end(), [&](std::uint32_t a, std::uint32_t b) { return dirs_[a].name < dirs_[b].name; });
+    }
+    const auto found = std::lower_bound(index.begin(), index.end(), name,
+                                        [&](std::uint32_t a, std::string_view n) { return dirs_[a].name < n; });
+    return found != index.end() && dirs_[*found].name == name ? static_cast<std::int64_t>(*found) : -1;
+  }
+
+ private:
+  std::vector<PrevDir> dirs_;
+  std::vector<std::uint32_t> first_, end_, cursor_;
+  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> sorted_;
 };
 
 }  // namespace
@@ -219,34 +263,19 @@ bool HistoryStore::Record(const HistorySnapshot& snapshot, const HistoryLimits& 
     scanId = sqlite3_last_insert_rowid(db_);
   }
 
-  // The previous state of the place, keyed by parent and name.
+  // The previous state of the place.
   std::string previous;
   if (ok) {
     SqlStatement state(db_, "SELECT data FROM place_state WHERE place=?1");
     state.Bind(1, place);
     if (state.Step() == SQLITE_ROW) previous.assign(state.Blob(0));
   }
-  std::unordered_map<ChildKey, PrevDir, ChildKeyHash> prev;
-  PrevDir prevRoot;
-  bool hadRoot = false;
-  {
-    std::string_view in(previous);
-    std::uint64_t id, parent, bytes, entries, size;
-    while (GetVarint(in, id) && GetVarint(in, parent) && GetVarint(in, bytes) && GetVarint(in, entries) &&
-           GetVarint(in, size) && size <= in.size()) {
-      const PrevDir dir{static_cast<std::int64_t>(id), bytes, static_cast<std::uint32_t>(entries), false};
-      if (!hadRoot) {
-        prevRoot = dir;
-        hadRoot = true;
-      } else {
-        prev.emplace(ChildKey{static_cast<std::int64_t>(parent), in.substr(0, size)}, dir);
-      }
-      in.remove_prefix(size);
-    }
-  }
+  PrevState prev(previous);
+  std::vector<PrevDir>& old = prev.Dirs();
 
   const std::vector<HistoryDir>& dirs = snapshot.dirs;
   std::vector<std::int64_t> ids(dirs.size(), 0);
+  std::vector<std::int64_t> match(dirs.size(), -1);  // the directory's index in old
   std::vector<char> fresh(dirs.size(), 0);  // its path row was made by this scan: so are its children's
   std::string state;
   state.reserve(previous.size() + 64);
@@ -254,14 +283,16 @@ bool HistoryStore::Record(const HistorySnapshot& snapshot, const HistoryLimits& 
     const HistoryDir& dir = dirs[i];
     const std::string_view name = i == 0 ? std::string_view() : snapshot.Name(dir);
     const std::int64_t parentId = i == 0 ? 0 : ids[dir.parent];
+    if (i == 0) match[0] = old.empty() ? -1 : 0;
+    else if (match[dir.parent] >= 0) match[i] = prev.Child(static_cast<std::uint32_t>(match[dir.parent]), name);
     const PrevDir* before = nullptr;
-    if (i == 0) {
+    if (match[i] >= 0) {
+      PrevDir& then = old[static_cast<std::size_t>(match[i])];
+      then.seen = true;
+      ids[i] = then.id;
+      before = &then;
+    } else if (i == 0) {
       ids[0] = place;
-      if (hadRoot) before = &prevRoot;
-    } else if (auto it = prev.find(ChildKey{parentId, name}); it != prev.end()) {
-      it->second.seen = true;
-      ids[i] = it->second.id;
-      before = &it->second;
     } else if (fresh[dir.parent]) {
       ids[i] = addPath(parentId, name);
       fresh[i] = 1;
@@ -271,13 +302,13 @@ bool HistoryStore::Record(const HistorySnapshot& snapshot, const HistoryLimits& 
     if (before == nullptr || before->bytes != dir.bytes || before->entries != dir.entries)
       addUsage(scanId, ids[i], &dir.bytes, dir.entries);
     PutVarint(state, static_cast<std::uint64_t>(ids[i]));
-    PutVarint(state, static_cast<std::uint64_t>(parentId));
+    PutVarint(state, i == 0 ? 0 : dir.parent);
     PutVarint(state, dir.bytes);
     PutVarint(state, dir.entries);
     PutVarint(state, name.size());
     state += name;
   }
-  for (const auto& [key, dir] : prev)
+  for (const PrevDir& dir : old)
     if (ok && !dir.seen) addUsage(scanId, dir.id, nullptr, 0);
   if (ok) {
     SqlStatement save(db_, "INSERT OR REPLACE INTO place_state(place, data) VALUES(?1, ?2)");
