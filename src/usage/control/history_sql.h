@@ -19,14 +19,15 @@ class SqlStatement {
   bool Ok() const { return stmt_ != nullptr; }
   int PrepareCode() const { return rc_; }
   SqlStatement& Bind(int i, std::int64_t v) { sqlite3_bind_int64(stmt_, i, v); return *this; }
+  // The bytes must stay until the statement is reset: they are not copied.
   SqlStatement& BindBlob(int i, std::string_view v) {
-    sqlite3_bind_blob(stmt_, i, v.empty() ? "" : v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_blob(stmt_, i, v.empty() ? "" : v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
     return *this;
   }
   SqlStatement& BindNull(int i) { sqlite3_bind_null(stmt_, i); return *this; }
   // SQLITE_ROW or SQLITE_DONE on success.
   int Step() { return sqlite3_step(stmt_); }
-  void Reset() { sqlite3_reset(stmt_); sqlite3_clear_bindings(stmt_); }
+  void Reset() { sqlite3_reset(stmt_); }
   std::int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
   bool IsNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
   std::string_view Blob(int col) const {

@@ -151,7 +151,10 @@ bool HistoryStore::Initialise(std::string& error) {
   sqlite3_busy_timeout(db_, kBusyMilliseconds);
   sqlite3_extended_result_codes(db_, 0);
   // Set before the first table exists; later it changes nothing.
-  return Exec(db_, "PRAGMA auto_vacuum=INCREMENTAL", &error) && Exec(db_, "PRAGMA journal_mode=WAL", &error) &&
+  // A first scan of a large tree writes tens of megabytes in one transaction: a cache that
+  // holds them spares spilling pages to the log twice.
+  return Exec(db_, "PRAGMA auto_vacuum=INCREMENTAL", &error) &&
+         Exec(db_, "PRAGMA cache_size=-65536", &error) && Exec(db_, "PRAGMA journal_mode=WAL", &error) &&
          Exec(db_, "PRAGMA synchronous=NORMAL", &error) && Exec(db_, "BEGIN IMMEDIATE", &error) &&
          (Exec(db_, kSchema, &error) ? Exec(db_, "COMMIT", &error) : (Exec(db_, "ROLLBACK"), false)) &&
          Exec(db_, "SELECT count(*) FROM scan", &error);
