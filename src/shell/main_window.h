@@ -28,6 +28,8 @@ class DriveBoxWidget;
 class DrivePictures;
 class FilesWindow;
 class HelpWindow;
+class HistoryOptionsDialog;
+class HistoryWindow;
 class LabelOptionsDialog;
 class LegendModel;
 class LegendView;
@@ -83,6 +85,9 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   PrintOptionsDialog* PrintOptions() const;
   HelpWindow* Help() const;
   DriveAccountWindow* AccountWindow() const;
+  // Options > History and View > History while they are open, else null.
+  HistoryOptionsDialog* HistoryOptions() const;
+  HistoryWindow* HistoryChart() const;
   // File, Print, made at its first use; it keeps the printer chosen for the run.
   PrintJob& Printing();
 
@@ -114,6 +119,8 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   void OpenPrintOptions();
   void ShowHelp();
   void OpenDriveAccount();
+  void OpenHistoryOptions();
+  void OpenHistoryChart();
   void Relayout(bool widenLegend);
   void StartPendingRebuild();
   void RebuildFinished(std::unique_ptr<RebuildJob> job);
@@ -140,6 +147,8 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   QPointer<PrintOptionsDialog> printOptionsDialog_;
   QPointer<HelpWindow> helpWindow_;
   QPointer<DriveAccountWindow> accountWindow_;
+  QPointer<HistoryOptionsDialog> historyOptions_;
+  QPointer<HistoryWindow> historyChart_;
   PrintJob* printJob_ = nullptr;  // a child of the window
   std::unique_ptr<RebuildRunner> runner_;
   std::unique_ptr<ScanHistory> history_;  // GUI thread; its writer thread stores the scans

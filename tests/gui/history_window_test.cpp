@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
 #include <sqlite3.h>
 #include <map>
 #include <sstream>
 
 #include "chart/change_text.h"
 #include "chart/legend_sink.h"
+#include "shell/history_options_dialog.h"
+#include "shell/history_window.h"
 #include "shell/legend_list.h"
 #include "shell/main_window.h"
 #include "shell/scan_history.h"
@@ -187,6 +194,49 @@ TEST_F(HistoryWindowTest, ARecentScanIsNoDefaultEarlierScanAndKeepZeroRecordsNot
   window->History().WaitForWrites();
   settings.historyKeep = 10;
   EXPECT_EQ(window->History().ScansOfShown(window->Controller().State()).size(), 2u);
+}
+
+TEST_F(HistoryWindowTest, ViewHistoryChartsTheScansAndOptionsHistoryChoosesTheOneComparedWith) {
+  auto window = Open();
+  window->History().WaitForWrites();
+  tree.WriteFile("top/grow/b", 4096 * 8);
+  window->Controller().RescanDirectory();
+  test::WaitForRebuilds(*window, 2);
+  window->History().WaitForWrites();
+
+  // View > History, Ctrl+H: the directory's size at both scans, the second the larger.
+  QAction* options = nullptr;
+  QAction* chart = nullptr;
+  for (QAction* menu : window->menuBar()->actions())
+    for (QAction* item : menu->menu()->actions())
+      if (item->text() == QStringLiteral("&History...")) (menu->text() == QStringLiteral("&View") ? chart : options) = item;
+  ASSERT_NE(chart, nullptr);
+  EXPECT_EQ(chart->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_H));
+  chart->trigger();
+  ASSERT_NE(window->HistoryChart(), nullptr);
+  const std::vector<HistoryScan>& scans = window->HistoryChart()->Scans();
+  ASSERT_EQ(scans.size(), 2u);
+  EXPECT_EQ(scans[1].bytes - scans[0].bytes, tree.AllocatedBytes("top/grow/b"));
+  EXPECT_EQ(window->HistoryChart()->windowTitle().toStdString(), "Sorvane: History of " + tree.Abs("top") + "/");
+  EXPECT_EQ(window->HistoryChart()->accessibleDescription().count(QLatin1Char(':')), 2);
+  window->HistoryChart()->repaint();
+
+  // Both scans are seconds old: nothing is compared until one is chosen.
+  EXPECT_EQ(window->History().Changes(), nullptr);
+  ASSERT_NE(options, nullptr);
+  options->trigger();
+  HistoryOptionsDialog* dialog = window->HistoryOptions();
+  ASSERT_NE(dialog, nullptr);
+  // The default, then the scans newest first.
+  ASSERT_EQ(dialog->List()->count(), 3);
+  dialog->List()->setCurrentRow(2);
+  dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  ASSERT_NE(window->History().Changes(), nullptr);
+  EXPECT_EQ(window->History().ChosenScan(), scans[0].id);
+  const auto items = Items(*window);
+  EXPECT_TRUE(items.at("grow").first.ends_with("\n+" + ChangeSizeText(tree.AllocatedBytes("top/grow/b")) + " since " +
+                                               ScanDayText(scans[0].time, std::time(nullptr))))
+      << items.at("grow").first;
 }
 
 }  // namespace
