@@ -119,6 +119,41 @@ void RecordIfAsked(const CommandLine& cl, const MainController& controller, cons
   RecordScan(DefaultHistoryPath(), SnapshotOfView(controller, settings), LimitsOf(settings));
 }
 
+void RecordExport(const CommandLine& cl, const StartPlace& place, const Settings& settings) {
+  if (!cl.record) return;
+  if (settings.historyKeep <= 0) {
+    std::fprintf(stderr, "sorvane: the history is off ([History] Keep=0): the scan is not recorded\n");
+    return;
+  }
+  if (cl.outputFile == "-") {
+    std::fprintf(stderr, "sorvane: --record: a scan written to standard output is not recorded\n");
+    return;
+  }
+  // The export streams its scan without keeping a tree: the history reads it back from the
+  // file just written, which holds what the scan saw.
+  DumpSource dump(cl.outputFile, false);
+  ScanOptions options;
+  options.apparentSize = settings.apparentSize;
+  ScanControl control;
+  UsageView view;
+  view.root = view.shown = view.self = view.scanDir = AllocNode();
+  view.root->name = kRootName;
+  const DumpRead read = dump.Read(view, "/", DumpPart::Tree, options, control);
+  view.scanDir = nullptr;
+  if (read.status != OpStatus::Done) {
+    std::fprintf(stderr, "sorvane: --record: %s cannot be read back: %s\n", Escaped(cl.outputFile).c_str(),
+                 read.error.c_str());
+    return;
+  }
+  HistorySnapshot snapshot;
+  snapshot.place = PlaceOf(place.driveString, place.currentPath);
+  snapshot.time = static_cast<std::int64_t>(std::time(nullptr));
+  snapshot.apparentSize = settings.apparentSize;
+  snapshot.exclusions = ExclusionText(settings.excludePatterns, settings.excludeCaches);
+  SnapshotTree(*view.root, snapshot);
+  RecordScan(DefaultHistoryPath(), snapshot, LimitsOf(settings));
+}
+
 std::optional<DirChanges> ChangesSince(const CommandLine& cl, const MainController& controller, const Settings& settings,
                                        std::string& error) {
   const std::string& since = cl.since;

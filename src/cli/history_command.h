@@ -8,6 +8,7 @@
 #include "settings/settings_records.h"
 #include "usage/control/history_change.h"
 #include "usage/control/main_controller.h"
+#include "usage/drives/drives.h"
 
 namespace sorvane {
 
@@ -19,6 +20,9 @@ HistorySnapshot SnapshotOfView(const MainController& controller, const Settings&
 
 // With --record, adds the controller's scan to the history (a dump's tree never).
 void RecordIfAsked(const CommandLine& commandLine, const MainController& controller, const Settings& settings);
+
+// With --record, adds the scan --export wrote to FILE to the history (read back from it).
+void RecordExport(const CommandLine& commandLine, const StartPlace& place, const Settings& settings);
 
 // The changes of the shown directory's entries since --since's scan or dump; nothing
 // (error: one line) when there is nothing to compare with.

@@ -114,15 +114,18 @@ TEST_F(HistoryCommandTest, SinceLastShowsEveryKindOfChangeAndHistoryListsTheScan
 }
 
 TEST_F(HistoryCommandTest, SinceADumpAgreesWithSinceTheStoredScan) {
-  ASSERT_EQ(Run("--record --list " + Top()).status, 0);
+  // --export records what it wrote.
   const std::string dump = tree.Abs("before.json");
-  ASSERT_EQ(Run("--export " + ShellQuote(dump) + " " + Top()).status, 0);
+  const CommandResult exported = Run("--record --export " + ShellQuote(dump) + " " + Top());
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  EXPECT_EQ(exported.err, "");
   Change();
   const CommandResult stored = Run("--list --since last " + Top());
   const CommandResult dumped = Run("--list --since " + ShellQuote(dump) + " " + Top());
   ASSERT_EQ(stored.status, 0) << stored.err;
   ASSERT_EQ(dumped.status, 0) << dumped.err;
   EXPECT_EQ(dumped.out, stored.out);
+  EXPECT_EQ(std::count(stored.out.begin(), stored.out.end(), '\n'), 9) << stored.out;
   // A subfolder against the dump of its parent.
   const CommandResult sub = Run("--list --since " + ShellQuote(dump) + " " + ShellQuote(tree.Abs("top/shrink")));
   EXPECT_EQ(sub.status, 0) << sub.err;
