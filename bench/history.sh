@@ -34,13 +34,16 @@ trap 'rm -rf "$STATE"; [ -n "${SORVANE_BENCH_DIR:-}" ] || rm -rf "$FIXTURES"' EX
 # The best wall time in seconds of RUNS runs of a command; before_each runs untimed first.
 best() {
   local before_each=$1; shift
-  local best=""
+  local best="" out
+  out=$(mktemp)
   for _ in $(seq "$RUNS"); do
     eval "$before_each"
     local t
-    t=$( { /usr/bin/time -f %e "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -n1)
+    /usr/bin/time -f %e -o "$out" "$@" >/dev/null 2>/dev/null
+    t=$(tail -n1 "$out")
     if [ -z "$best" ] || awk "BEGIN{exit !($t < $best)}"; then best=$t; fi
   done
+  rm -f "$out"
   echo "$best"
 }
 

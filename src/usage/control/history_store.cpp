@@ -150,12 +150,23 @@ bool HistoryStore::Initialise(std::string& error) {
   }
   sqlite3_busy_timeout(db_, kBusyMilliseconds);
   sqlite3_extended_result_codes(db_, 0);
-  // Set before the first table exists; later it changes nothing.
   // A first scan of a large tree writes tens of megabytes in one transaction: a cache that
-  // holds them spares spilling pages to the log twice.
-  return Exec(db_, "PRAGMA auto_vacuum=INCREMENTAL", &error) &&
-         Exec(db_, "PRAGMA cache_size=-65536", &error) && Exec(db_, "PRAGMA journal_mode=WAL", &error) &&
-         Exec(db_, "PRAGMA synchronous=NORMAL", &error) && Exec(db_, "BEGIN IMMEDIATE", &error) &&
+  // holds them spares spilling pages to the log twice. In WAL mode a commit needs no sync.
+  Exec(db_, "PRAGMA cache_size=-65536; PRAGMA synchronous=NORMAL");
+  // A file that has its tables is only read here: a window opening it never waits for
+  // another process's write.
+  {
+    SqlStatement ready(db_, "SELECT count(*) FROM sqlite_master WHERE name='place_state'");
+    const int rc = ready.Step();
+    if (rc == SQLITE_ROW && ready.Int(0) == 1) return Exec(db_, "SELECT count(*) FROM scan", &error);
+    if (rc != SQLITE_ROW) {
+      error = sqlite3_errmsg(db_);
+      return false;
+    }
+  }
+  // auto_vacuum counts only before the first table exists.
+  return Exec(db_, "PRAGMA auto_vacuum=INCREMENTAL", &error) && Exec(db_, "PRAGMA journal_mode=WAL", &error) &&
+         Exec(db_, "BEGIN IMMEDIATE", &error) &&
          (Exec(db_, kSchema, &error) ? Exec(db_, "COMMIT", &error) : (Exec(db_, "ROLLBACK"), false)) &&
          Exec(db_, "SELECT count(*) FROM scan", &error);
 }
