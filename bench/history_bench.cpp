@@ -58,7 +58,6 @@ int main(int argc, char** argv) {
   auto start = Clock::now();
   UsageView view;
   view.root = view.shown = view.self = view.scanDir = AllocNode();
-  view.root->name = kRootName;
   ScanControl control;
   ScanDirectory(view, dir, ScanOptions{}, control);
   view.scanDir = nullptr;

@@ -133,6 +133,62 @@ class PrevState {
   std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> sorted_;
 };
 
+// Inserts rows of one table many to a statement: a first scan writes a row per directory
+// into two tables, and one statement a row spends most of its time outside the b-trees.
+class RowBatch {
+ public:
+  static constexpr int kRows = 64;
+  RowBatch(sqlite3* db, const std::string& head, int columns) : db_(db), head_(head), columns_(columns) {}
+
+  // Values of the next row; a column is an integer, a null or bytes that outlive the flush.
+  struct Value {
+    enum Kind { Int, Null, Bytes } kind = Int;
+    std::int64_t i = 0;
+    std::string_view bytes;
+  };
+  bool Add(std::initializer_list<Value> row) {
+    for (const Value& v : row) pending_.push_back(v);
+    return ++rows_ < kRows || Flush();
+  }
+  bool Flush() {
+    if (rows_ == 0) return true;
+    SqlStatement& stmt = rows_ == kRows ? Full() : Statement(rows_, partial_);
+    int n = 1;
+    for (const Value& v : pending_) {
+      if (v.kind == Value::Int) stmt.Bind(n, v.i);
+      else if (v.kind == Value::Null) stmt.BindNull(n);
+      else stmt.BindBlob(n, v.bytes);
+      ++n;
+    }
+    const bool ok = stmt.Step() == SQLITE_DONE;
+    stmt.Reset();
+    pending_.clear();
+    rows_ = 0;
+    return ok;
+  }
+
+ private:
+  SqlStatement& Full() { return Statement(kRows, full_); }
+  SqlStatement& Statement(int rows, std::unique_ptr<SqlStatement>& slot) {
+    if (slot && rows == kRows) return *slot;
+    std::string sql = head_ + " VALUES";
+    for (int r = 0; r < rows; ++r) {
+      sql += r == 0 ? "(" : ",(";
+      for (int c = 0; c < columns_; ++c) sql += c == 0 ? "?" : ",?";
+      sql += ")";
+    }
+    slot = std::make_unique<SqlStatement>(db_, sql.c_str());
+    return *slot;
+  }
+
+  sqlite3* db_;
+  std::string head_;
+  int columns_;
+  int rows_ = 0;
+  std::vector<Value> pending_;
+  std::unique_ptr<SqlStatement> full_, partial_;
+};
+
 }  // namespace
 
 HistoryStore::~HistoryStore() { Close(); }
@@ -234,14 +290,21 @@ bool HistoryStore::Record(const HistorySnapshot& snapshot, const HistoryLimits& 
     ok = false;
   };
   SqlStatement find(db_, "SELECT id FROM path WHERE parent=?1 AND name=?2");
-  SqlStatement insertPath(db_, "INSERT INTO path(parent, name) VALUES(?1, ?2)");
-  SqlStatement insertUsage(db_, "INSERT INTO usage(scan, path, bytes, entries) VALUES(?1, ?2, ?3, ?4)");
-  if (!find.Ok() || !insertPath.Ok() || !insertUsage.Ok()) fail("prepare");
+  if (!find.Ok()) fail("prepare");
+  // Under the write lock the ids to come are known: new paths are numbered here, and
+  // their rows go out in batches.
+  std::int64_t lastPath = 0;
+  {
+    SqlStatement last(db_, "SELECT coalesce(max(id), 0) FROM path");
+    if (last.Step() == SQLITE_ROW) lastPath = last.Int(0);
+  }
+  RowBatch paths(db_, "INSERT INTO path(id, parent, name)", 3);
+  RowBatch usage(db_, "INSERT INTO usage(scan, path, bytes, entries)", 4);
   auto addPath = [&](std::int64_t parent, std::string_view name) -> std::int64_t {
-    insertPath.Bind(1, parent).BindBlob(2, name);
-    if (insertPath.Step() != SQLITE_DONE) fail("insert path");
-    insertPath.Reset();
-    return sqlite3_last_insert_rowid(db_);
+    const std::int64_t id = ++lastPath;
+    if (!paths.Add({{RowBatch::Value::Int, id, {}}, {RowBatch::Value::Int, parent, {}}, {RowBatch::Value::Bytes, 0, name}}))
+      fail("insert path");
+    return id;
   };
   auto pathId = [&](std::int64_t parent, std::string_view name) -> std::int64_t {
     find.Bind(1, parent).BindBlob(2, name);
@@ -251,11 +314,11 @@ bool HistoryStore::Record(const HistorySnapshot& snapshot, const HistoryLimits& 
     return id != 0 ? id : addPath(parent, name);
   };
   auto addUsage = [&](std::int64_t scan, std::int64_t path, const std::uint64_t* bytes, std::uint32_t entries) {
-    insertUsage.Bind(1, scan).Bind(2, path).Bind(4, entries);
-    if (bytes != nullptr) insertUsage.Bind(3, ToSql(*bytes));
-    else insertUsage.BindNull(3);
-    if (insertUsage.Step() != SQLITE_DONE) fail("insert usage");
-    insertUsage.Reset();
+    const RowBatch::Value size = bytes != nullptr ? RowBatch::Value{RowBatch::Value::Int, ToSql(*bytes), {}}
+                                                  : RowBatch::Value{RowBatch::Value::Null, 0, {}};
+    if (!usage.Add({{RowBatch::Value::Int, scan, {}}, {RowBatch::Value::Int, path, {}}, size,
+                    {RowBatch::Value::Int, entries, {}}}))
+      fail("insert usage");
   };
 
   // The place: the drive's top row, then the root's folders below it.
@@ -268,6 +331,7 @@ bool HistoryStore::Record(const HistorySnapshot& snapshot, const HistoryLimits& 
     pos = slash + 1;
   }
 
+  if (!paths.Flush()) fail("insert path");
   std::int64_t scanId = 0;
   if (ok) {
     SqlStatement insertScan(db_, "INSERT INTO scan(place, time, apparent, exclusions, shown) VALUES(?1,?2,?3,?4,?5)");
@@ -324,6 +388,8 @@ bool HistoryStore::Record(const HistorySnapshot& snapshot, const HistoryLimits& 
   }
   for (const PrevDir& dir : old)
     if (ok && !dir.seen) addUsage(scanId, dir.id, nullptr, 0);
+  if (!paths.Flush()) fail("insert path");
+  if (!usage.Flush()) fail("insert usage");
   if (ok) {
     SqlStatement save(db_, "INSERT OR REPLACE INTO place_state(place, data) VALUES(?1, ?2)");
     save.Bind(1, place).BindBlob(2, state);
