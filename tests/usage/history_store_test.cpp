@@ -181,6 +181,42 @@ TEST_F(HistoryStoreTest, DamagedFileIsSetAsideOnceAndANewOneStarted) {
   }
 }
 
+TEST_F(HistoryStoreTest, DamageInsideTheFileFoundWhileWritingSetsItAsideToo) {
+  // A history of some size, its middle pages then overwritten.
+  HistorySnapshot big;
+  big.place = {"test:drive", "/big/", ""};
+  big.dirs.push_back({0, 0, 0, 3001, 0});
+  for (std::uint32_t i = 1; i <= 3000; ++i) {
+    const std::string name = "folder " + std::to_string(i);
+    big.dirs.push_back({0, static_cast<std::uint32_t>(big.names.size()), static_cast<std::uint32_t>(name.size()), 1, i});
+    big.names += name;
+  }
+  {
+    HistoryStore store;
+    std::string message, error;
+    ASSERT_TRUE(store.Open(file, message));
+    ASSERT_TRUE(store.Record(big, {}, error)) << error;
+  }
+  {
+    std::fstream damage(file, std::ios::binary | std::ios::in | std::ios::out);
+    damage.seekp(8 * 4096);
+    damage << std::string(24 * 4096, '\xff');
+  }
+  HistoryStore store;
+  std::string message, error, notice;
+  const bool opened = store.Open(file, message);
+  ASSERT_TRUE(opened) << message;
+  big.time = 2000;
+  big.dirs[5].bytes += 1;
+  EXPECT_TRUE(store.Record(big, {}, error, &notice)) << error;
+  // One line said so, at the opening or at the write.
+  EXPECT_EQ((message + notice).find("history.sqlite.bad") != std::string::npos, true) << message << notice;
+  EXPECT_TRUE(message.empty() || notice.empty());
+  const std::vector<HistoryScan> scans = store.ScansOf(big.place);
+  ASSERT_EQ(scans.size(), 1u);
+  EXPECT_EQ(scans[0].time, 2000);
+}
+
 TEST_F(HistoryStoreTest, FolderThatCannotBeWrittenMeansNoHistory) {
   HistoryStore store;
   std::string message;

@@ -242,22 +242,27 @@ bool HistoryStore::Open(const std::string& file, std::string& message) {
   }
   std::string error;
   if (Initialise(error)) return true;
+  // The folder is writable: the file itself is bad.
+  return SetAside(error, message);
+}
+
+bool HistoryStore::SetAside(const std::string& error, std::string& message) {
   Close();
-  // The folder is writable: the file itself is bad. It is kept for a look, out of the way.
-  const std::string bad = file + ".bad";
-  if (::rename(file.c_str(), bad.c_str()) != 0) {
-    message = "sorvane: no scan history: '" + file + "': " + error;
+  // Kept for a look, out of the way.
+  const std::string bad = file_ + ".bad";
+  if (::rename(file_.c_str(), bad.c_str()) != 0) {
+    message = "sorvane: no scan history: '" + file_ + "': " + error;
     return false;
   }
-  ::unlink((file + "-wal").c_str());
-  ::unlink((file + "-shm").c_str());
+  ::unlink((file_ + "-wal").c_str());
+  ::unlink((file_ + "-shm").c_str());
   std::string again;
   if (!Initialise(again)) {
     Close();
-    message = "sorvane: no scan history: '" + file + "': " + again;
+    message = "sorvane: no scan history: '" + file_ + "': " + again;
     return false;
   }
-  message = "sorvane: the scan history '" + file + "' was damaged (" + error + "): kept as '" + bad +
+  message = "sorvane: the scan history '" + file_ + "' was damaged (" + error + "): kept as '" + bad +
             "', a new one is started";
   return true;
 }
@@ -281,11 +286,26 @@ std::uint64_t HistoryStore::UsedBytes() {
   return FromSql(pages.Int(0)) * FromSql(pages.Int(1));
 }
 
-bool HistoryStore::Record(const HistorySnapshot& snapshot, const HistoryLimits& limits, std::string& error) {
+bool HistoryStore::Record(const HistorySnapshot& snapshot, const HistoryLimits& limits, std::string& error,
+                          std::string* notice) {
+  damaged_ = false;
+  if (RecordOnce(snapshot, limits, error)) return true;
+  // Damage that opening the file did not show (a page in the middle): the file goes aside
+  // and the scan starts the new one.
+  std::string message;
+  if (!damaged_) return false;
+  const bool restarted = SetAside(error, message);
+  if (notice != nullptr) *notice = message;
+  return restarted && RecordOnce(snapshot, limits, error);
+}
+
+bool HistoryStore::RecordOnce(const HistorySnapshot& snapshot, const HistoryLimits& limits, std::string& error) {
   if (db_ == nullptr || snapshot.dirs.empty()) return false;
   if (!Exec(db_, "BEGIN IMMEDIATE", &error)) return false;
   bool ok = true;
   auto fail = [&](const char* what) {
+    const int code = sqlite3_errcode(db_);
+    if (code == SQLITE_CORRUPT || code == SQLITE_NOTADB) damaged_ = true;
     if (ok) error = std::string(what) + ": " + sqlite3_errmsg(db_);
     ok = false;
   };
@@ -396,7 +416,7 @@ bool HistoryStore::Record(const HistorySnapshot& snapshot, const HistoryLimits& 
     if (save.Step() != SQLITE_DONE) fail("save state");
   }
   const bool capped = ok && ApplyLimits(place, scanId, limits);
-  if (ok && !Exec(db_, "COMMIT", &error)) ok = false;
+  if (ok && !Exec(db_, "COMMIT", &error)) fail("commit");
   if (!ok) Exec(db_, "ROLLBACK");
   // The file gives back the pages the cap freed; in WAL mode it shrinks at a checkpoint.
   if (ok && capped) Exec(db_, "PRAGMA incremental_vacuum; PRAGMA wal_checkpoint(TRUNCATE)");

@@ -63,8 +63,10 @@ class HistoryStore {
   bool IsOpen() const { return db_ != nullptr; }
 
   // Stores a scan and lets go of what the limits no longer keep. False (error) when the
-  // write failed; the file then holds the history as it was.
-  bool Record(const HistorySnapshot& snapshot, const HistoryLimits& limits, std::string& error);
+  // write failed; the file then holds the history as it was. A file found damaged on the
+  // way is set aside as on opening, notice says so, and the scan goes to the new one.
+  bool Record(const HistorySnapshot& snapshot, const HistoryLimits& limits, std::string& error,
+              std::string* notice = nullptr);
 
   // The stored scans whose root is dir or holds it and that saw it, oldest first.
   std::vector<HistoryScan> ScansOf(const HistoryPlace& dir);
@@ -79,6 +81,8 @@ class HistoryStore {
 
  private:
   bool Initialise(std::string& error);
+  bool SetAside(const std::string& error, std::string& message);
+  bool RecordOnce(const HistorySnapshot& snapshot, const HistoryLimits& limits, std::string& error);
   void Close();
   std::optional<std::int64_t> FindDir(const HistoryPlace& dir, std::vector<std::int64_t>* ancestors);
   void DropScan(std::int64_t scanId);
@@ -88,6 +92,7 @@ class HistoryStore {
 
   sqlite3* db_ = nullptr;
   std::string file_;
+  bool damaged_ = false;  // the last write met a damaged page
 };
 
 }  // namespace sorvane

@@ -49,9 +49,10 @@ void HistoryWriter::Run() {
       store.Open(file_, message);
       if (!message.empty() && report_) report_(message);
     }
-    std::string error;
-    if (store.IsOpen() && !store.Record(*snapshot, limits_, error) && report_)
-      report_("sorvane: the scan was not added to the history: " + error);
+    std::string error, notice;
+    const bool recorded = !store.IsOpen() || store.Record(*snapshot, limits_, error, &notice);
+    if (!notice.empty() && report_) report_(notice);
+    if (!recorded && report_) report_("sorvane: the scan was not added to the history: " + error);
     {
       std::lock_guard lock(mutex_);
       busy_ = false;
@@ -66,8 +67,10 @@ bool RecordScan(const std::string& file, const HistorySnapshot& snapshot, const 
   const bool opened = store.Open(file, message);
   if (!message.empty()) std::fprintf(stderr, "%s\n", message.c_str());
   if (!opened) return false;
-  std::string error;
-  if (store.Record(snapshot, limits, error)) return true;
+  std::string error, notice;
+  const bool recorded = store.Record(snapshot, limits, error, &notice);
+  if (!notice.empty()) std::fprintf(stderr, "%s\n", notice.c_str());
+  if (recorded) return true;
   std::fprintf(stderr, "sorvane: the scan was not added to the history: %s\n", error.c_str());
   return false;
 }
