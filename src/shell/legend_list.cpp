@@ -45,7 +45,7 @@ QVariant LegendModel::data(const QModelIndex& index, int role) const {
 
 std::optional<std::string> LegendModel::TipWithChange(std::int32_t code) const {
   std::optional<std::string> tip = EntryToolTip(CodePosition(code), *context_.view, *context_.labels, context_.files);
-  const DirChanges* changes = context_.changes && !context_.files ? context_.changes() : nullptr;
+  const DirChanges* changes = changes_ && !context_.files ? changes_() : nullptr;
   if (tip)
     if (const std::optional<std::string> line = EntryChangeLine(CodePosition(code), *context_.view, changes, std::time(nullptr)))
       *tip += "\n" + *line;
@@ -118,7 +118,7 @@ void LegendDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
 
 void LegendDelegate::PaintChangeMark(QPainter* painter, const QRect& item, std::int32_t code,
                                      const QStyleOptionViewItem& option) const {
-  const DirChanges* changes = context_.changes && !context_.files ? context_.changes() : nullptr;
+  const DirChanges* changes = changes_ && !context_.files ? changes_() : nullptr;
   const std::string mark = ChangeMarkText(CodePosition(code), *context_.view, changes);
   if (mark.empty()) return;
   const QString text = QString::fromUtf8(mark.data(), static_cast<qsizetype>(mark.size()));

@@ -29,9 +29,10 @@ struct LegendContext {
   const LabelSettings* labels = nullptr;
   std::function<bool()> rebuilding;
   bool files = false;
-  // The changes of the shown directory's entries since an earlier scan, or null.
-  std::function<const DirChanges*()> changes;
 };
+
+// The changes of the shown directory's entries since an earlier scan, or null.
+using ChangesSource = std::function<const DirChanges*()>;
 
 // The items answer the display, tool-tip and accessible-text roles from the context's view,
 // so a screen reader reads the legend and a hover tells an entry's size.
@@ -39,6 +40,7 @@ class LegendModel : public QAbstractListModel, public LegendSink {
  public:
   using QAbstractListModel::QAbstractListModel;
   void SetContext(LegendContext context) { context_ = std::move(context); }
+  void SetChanges(ChangesSource changes) { changes_ = std::move(changes); }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -55,6 +57,7 @@ class LegendModel : public QAbstractListModel, public LegendSink {
 
   std::vector<std::int32_t> codes_;
   LegendContext context_;
+  ChangesSource changes_;
   bool suspended_ = false;
   bool resetting_ = false;
 };
@@ -70,12 +73,14 @@ class LegendDelegate : public QStyledItemDelegate {
     lineHeight_ = lineHeight;
     extent_ = extent;
   }
+  void SetChanges(ChangesSource changes) { changes_ = std::move(changes); }
 
  private:
   // The change since an earlier scan, right-aligned in the item: "▲ 1.2 GB", "new".
   void PaintChangeMark(QPainter* painter, const QRect& item, std::int32_t code, const QStyleOptionViewItem& option) const;
 
   LegendContext context_;
+  ChangesSource changes_;
   int lineHeight_ = 16;
   int extent_ = 100;
 };

@@ -71,10 +71,11 @@ MainWindow::MainWindow(const MainWindowSetup& setup, Settings& settings)
   legendView_ = new LegendView(chart_, [this](std::int32_t code) { LegendChosen(code); });
   SetChartFont(legendView_, chartFont_);
   const LegendContext context{&controller_.View(), &settings_.labels,
-                              [this] { return controller_.Rebuilding() && controller_.View().shown == nullptr; },
-                              false, changes};
+                              [this] { return controller_.Rebuilding() && controller_.View().shown == nullptr; }};
   legend_->SetContext(context);
+  legend_->SetChanges(changes);
   auto* delegate = new LegendDelegate(context, legendView_);
+  delegate->SetChanges(changes);
   legendView_->setItemDelegate(delegate);
   legendView_->setModel(legend_.get());
   legendView_->SetItemSize(metrics_.lineHeight, LegendExtent(metrics_));
