@@ -15,6 +15,7 @@ sorvane_packages=(
   poppler-utils
   qt6-svg-dev
   libmount-dev libblkid-dev
+  libsqlite3-dev
   libsimdjson-dev
   ncdu gdu
   desktop-file-utils appstream man-db groff-base bash-completion

@@ -119,6 +119,17 @@ std::string WindowSize(Parsing& p, const std::string& option, const std::string&
   return {};
 }
 
+std::string Record(Parsing& p, const std::string&, const std::string&) {
+  p.cl.record = true;
+  return {};
+}
+
+std::string Since(Parsing& p, const std::string& option, const std::string& value) {
+  if (value.empty()) return "sorvane: " + option + " takes last, a date (YYYY-MM-DD) or a dump file";
+  p.cl.since = value;
+  return {};
+}
+
 // One row per option: its names, its help line and its effect.
 constexpr std::array kOptions{
     OptionRow{"list", nullptr, "print the directory's entries, largest first, and exit", Mode<RunMode::List>},
@@ -132,6 +143,10 @@ constexpr std::array kOptions{
               ModeWithFile<RunMode::Export>},
     OptionRow{"account", nullptr, "print where every byte of the drive is, and exit",
               Mode<RunMode::Account>},
+    OptionRow{"record", nullptr, "with --list, --report, --export: keep the scan in history", Record},
+    OptionRow{"since", "WHEN", "with --list: changes since last, YYYY-MM-DD or DUMP.json", Since},
+    OptionRow{"history", nullptr, "list the directory's stored scans: date, total, change", Mode<RunMode::History>},
+    OptionRow{"forget-history", nullptr, "remove the history of scans and exit", Mode<RunMode::ForgetHistory>},
     OptionRow{"import", "FILE", "show an ncdu JSON dump (-: standard input), not a disk",
               Import},
     OptionRow{"exclude", "PATTERN", "leave out names and paths that match the pattern", Exclude},
@@ -220,9 +235,15 @@ ParseResult ParseCommandLine(int argc, char** argv) {
     if (!p.cl.directory.empty())
       return {std::nullopt, "sorvane: --import shows the dump's own directory: '" + Escaped(p.cl.directory) + "' cannot be given"};
     if (p.cl.mode == RunMode::Export) return {std::nullopt, "sorvane: --import and --export cannot be combined"};
+    if (p.cl.record) return {std::nullopt, "sorvane: --record keeps scans of drives: --import cannot be combined with it"};
+    if (p.cl.mode == RunMode::History)
+      return {std::nullopt, "sorvane: --history looks at a drive's scans: --import cannot be combined with it"};
     if (p.cl.mode == RunMode::Account)
       return {std::nullopt, "sorvane: --account looks at a drive, not a dump: --import cannot be combined with it"};
   }
+  if (!p.cl.since.empty() && p.cl.mode != RunMode::List) return {std::nullopt, "sorvane: --since goes with --list"};
+  if (p.cl.record && p.cl.mode != RunMode::List && p.cl.mode != RunMode::Report && p.cl.mode != RunMode::Export)
+    return {std::nullopt, "sorvane: --record goes with --list, --report or --export"};
   return {p.cl, {}};
 }
 

@@ -10,7 +10,7 @@
 
 namespace sorvane {
 
-enum class RunMode { Window, List, Files, Report, Pdf, Screenshot, Export, Account, Help, Version };
+enum class RunMode { Window, List, Files, Report, Pdf, Screenshot, Export, Account, History, ForgetHistory, Help, Version };
 
 struct CommandLine {
   RunMode mode = RunMode::Window;
@@ -23,6 +23,8 @@ struct CommandLine {
   // --apparent-size (true) or --disk-usage (false), over [Scan] ApparentSize for this run.
   std::optional<bool> apparentSize = std::nullopt;
   bool freeSpace = false;     // show the free-space entry at a drive's root
+  bool record = false;        // --record: --list, --report and --export add their scan to the history
+  std::string since;          // --since: "last", a date (YYYY-MM-DD) or a dump to compare --list with
   int windowWidth = 500;      // --size, for --screenshot
   int windowHeight = 400;
 

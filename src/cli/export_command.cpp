@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "cli/headless_port.h"
+#include "cli/history_command.h"
 #include "io/line_escape.h"
 #include "usage/control/current_path.h"
 #include "usage/drives/drives.h"
@@ -52,6 +53,7 @@ int RunExportCommand(const CommandLine& cl) {
   }
   ReportUnreadable(control.UnreadableDirs());
   ReportExcluded(control.ExcludedEntries());
+  RecordExport(cl, *start.place, settings);
   return 0;
 }
 

@@ -4,8 +4,11 @@
 // name can neither start a line of its own nor send control sequences to a terminal.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "usage/control/history_change.h"
 
 namespace sorvane {
 
@@ -16,8 +19,15 @@ void AppendSize(std::string& out, std::uint64_t bytes);
 // "size<TAB>escaped name<LF>", the name escaped by AppendEscaped.
 void AppendEntryLine(std::string& out, std::uint64_t bytes, std::string_view name);
 
-// "total<TAB>size<LF>"
-void AppendTotalLine(std::string& out, std::uint64_t bytes);
+// "total<TAB>size<LF>", with --since "total<TAB>size<TAB>change<LF>".
+void AppendTotalLine(std::string& out, std::uint64_t bytes, const EntryChange* change = nullptr);
+
+// With --since: "size<TAB>change<TAB>escaped name<LF>"; the change reads +N or -N bytes, 0,
+// "new", or "-" where there is nothing to compare (the free space).
+void AppendChangeLine(std::string& out, std::uint64_t bytes, const std::optional<EntryChange>& change,
+                      std::string_view name);
+// An entry gone since: "gone<TAB>-N<TAB>escaped name<LF>".
+void AppendGoneLine(std::string& out, std::uint64_t bytesThen, std::string_view name);
 
 // How the lines read, for --help and the manual page.
 inline constexpr const char* kListingFormatHelp =
@@ -25,6 +35,9 @@ inline constexpr const char* kListingFormatHelp =
     "name; then \"total\", a tab and the total. In names a backslash reads \\\\,\n"
     "a newline \\n, a tab \\t and other control bytes \\xHH, so that every entry\n"
     "is one line. A size written >=N is at least N bytes: the count stopped at the\n"
-    "largest number it can hold.\n";
+    "largest number it can hold.\n"
+    "With --since, a column between size and name holds each entry's change in\n"
+    "bytes (+N, -N, 0, or new), entries gone since follow as \"gone\", the change\n"
+    "and the name, and the total line ends with the total's change.\n";
 
 }  // namespace sorvane

@@ -6,6 +6,7 @@
 #include "cli/command_line.h"
 #include "cli/export_command.h"
 #include "cli/files_command.h"
+#include "cli/history_command.h"
 #include "cli/list_command.h"
 #include "io/dir_fd.h"
 
@@ -55,6 +56,10 @@ int main(int argc, char** argv) {
       return RunExportCommand(cl);
     case RunMode::Account:
       return RunAccountCommand(cl);
+    case RunMode::History:
+      return RunHistoryCommand(cl);
+    case RunMode::ForgetHistory:
+      return RunForgetHistoryCommand();
     default:
       return RunGui(argc, argv);
   }

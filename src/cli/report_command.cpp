@@ -8,6 +8,7 @@
 #include "report/report_layout.h"
 #include "report/report_pdf_qt.h"
 #include "cli/headless_port.h"
+#include "cli/history_command.h"
 #include "shell/app_identity.h"
 #include "shell/window_app.h"
 #include "usage/control/main_controller.h"
@@ -47,6 +48,7 @@ int RunReportCommand(const CommandLine& cl, int argc, char** argv) {
   NameUnreadable(controller);
   ReportUnreadable(controller.Control().UnreadableDirs());
   ReportExcluded(controller.Control().ExcludedEntries());
+  RecordIfAsked(cl, controller, settings);
 
   if (cl.mode == RunMode::Report) {
     const std::string text = ReportText(inputs);

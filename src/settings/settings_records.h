@@ -83,6 +83,9 @@ struct Settings {
   // A move within the tree already scanned shows it at once; this rescans it behind the
   // display too. Off, moves stay in memory until a Rescan command.
   bool refreshOnMove = true;
+  // [History]: the newest scans of each place kept whole (0: no history), and the file's cap.
+  int historyKeep = 10;
+  int historyMaxMegabytes = 64;
   ChartLogFont chartLogFont;  // all zero until the settings file or the system font fills it
 };
 

@@ -221,6 +221,8 @@ void ReadScanSettings(const ProfileStore& store, Settings& settings) {
   settings.excludePatterns = SplitPatternList(store.GetString("Scan", "Exclude", "", 1 << 16));
   settings.excludeCaches = store.GetInt("Scan", "ExcludeCaches", 0) != 0;
   settings.refreshOnMove = store.GetInt("Scan", "RefreshOnMove", 1) != 0;
+  settings.historyKeep = std::clamp(store.GetInt("History", "Keep", 10), 0, 100000);
+  settings.historyMaxMegabytes = std::clamp(store.GetInt("History", "MaxMegabytes", 64), 1, 1 << 20);
 }
 
 bool WriteScanSettings(ProfileStore& store, const Settings& settings) {

@@ -6,7 +6,9 @@
 #include <QPainter>
 #include <QToolTip>
 #include <cstdlib>
+#include <ctime>
 
+#include "chart/change_text.h"
 #include "chart/pie_hit_test.h"
 #include "chart/qpainter_canvas_qt.h"
 #include "chart/status_lines.h"
@@ -125,7 +127,10 @@ QString ChartArea::TreeSizeLineToolTip() const {
   notes.excluded = controller.Control().ExcludedEntries();
   notes.patterns = context_.settings->excludePatterns;
   notes.excludeCaches = context_.settings->excludeCaches;
-  return QString::fromStdString(TreeSizeTipText(notes));
+  QString tip = QString::fromStdString(TreeSizeTipText(notes));
+  if (const std::string line = HistoryLine(Changes(), std::time(nullptr)); !line.empty())
+    tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+  return tip;
 }
 
 void ChartArea::MarkPosition(int position) {
@@ -156,7 +161,8 @@ bool ChartArea::event(QEvent* event) {
     if (view.shown != nullptr && g.radius > 0 && std::abs(p.x() - g.centreX) < g.radius &&
         std::abs(p.y() - g.centreY) < g.radius) {
       const int position = HitTestPie(p.x(), p.y(), g.centreX, g.centreY, g.radius, view);
-      if (const std::optional<std::string> tip = EntryToolTip(position, view, context_.settings->labels, false)) {
+      if (std::optional<std::string> tip = EntryToolTip(position, view, context_.settings->labels, false)) {
+        if (const auto line = EntryChangeLine(position, view, Changes(), std::time(nullptr))) *tip += "\n" + *line;
         QToolTip::showText(help->globalPos(), QString::fromUtf8(tip->data(), static_cast<qsizetype>(tip->size())), this);
         return true;
       }

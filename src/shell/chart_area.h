@@ -16,6 +16,7 @@ namespace sorvane {
 class DriveBoxWidget;
 class LegendModel;
 class MainController;
+struct DirChanges;
 struct Settings;
 
 struct ChartAreaContext {
@@ -23,6 +24,8 @@ struct ChartAreaContext {
   const Settings* settings = nullptr;
   LegendModel* legend = nullptr;
   const DriveBoxWidget* driveBox = nullptr;
+  // The changes of the shown directory's entries since an earlier scan, or null.
+  std::function<const DirChanges*()> changes;
 };
 
 // The tree-size line's tool tip: the directories the scan could not read and the entries
@@ -73,6 +76,8 @@ class ChartArea : public QWidget {
   bool event(QEvent* event) override;
 
  private:
+  const DirChanges* Changes() const { return context_.changes ? context_.changes() : nullptr; }
+
   ChartAreaContext context_;
   QFont chartFont_;
   MainLayout layout_;

@@ -6,7 +6,10 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "chart/change_text.h"
 #include "chart/palette.h"
+
+#include <ctime>
 
 namespace sorvane {
 
@@ -82,16 +85,25 @@ QVariant LegendModel::data(const QModelIndex& index, int role) const {
       return toQString(context_.files ? FilesLegendItemText(code, view) : LegendItemText(code, view, *context_.labels));
     case Qt::ToolTipRole:
     case Qt::AccessibleDescriptionRole:
-      return toQString(EntryToolTip(CodePosition(code), view, *context_.labels, context_.files));
+      return toQString(TipWithChange(code));
     case Qt::AccessibleTextRole: {
       const QString text =
           toQString(context_.files ? FilesLegendItemText(code, view) : LegendItemText(code, view, *context_.labels));
-      const QString tip = toQString(EntryToolTip(CodePosition(code), view, *context_.labels, context_.files));
+      const QString tip = toQString(TipWithChange(code));
       return tip.isEmpty() ? text : text + QStringLiteral(", ") + tip.section(QLatin1Char('\n'), 1).replace(QLatin1Char('\n'), QStringLiteral(", "));
     }
     default:
       return {};
   }
+}
+
+std::optional<std::string> LegendModel::TipWithChange(std::int32_t code) const {
+  std::optional<std::string> tip = EntryToolTip(CodePosition(code), *context_.view, *context_.labels, context_.files);
+  const DirChanges* changes = changes_ && !context_.files ? changes_() : nullptr;
+  if (tip)
+    if (const std::optional<std::string> line = EntryChangeLine(CodePosition(code), *context_.view, changes, std::time(nullptr)))
+      *tip += "\n" + *line;
+  return tip;
 }
 
 void LegendModel::Clear() {
@@ -164,6 +176,24 @@ void LegendDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option
   painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine,
                     QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())));
   if (option.state & QStyle::State_HasFocus) PaintFocusFrame(*painter, option, textColour);
+  painter->restore();
+  PaintChangeMark(painter, r, code, option);
+}
+
+void LegendDelegate::PaintChangeMark(QPainter* painter, const QRect& item, std::int32_t code,
+                                     const QStyleOptionViewItem& option) const {
+  const DirChanges* changes = changes_ && !context_.files ? changes_() : nullptr;
+  const std::string mark = ChangeMarkText(CodePosition(code), *context_.view, changes);
+  if (mark.empty()) return;
+  const QString text = QString::fromUtf8(mark.data(), static_cast<qsizetype>(mark.size()));
+  const QRect box = option.fontMetrics.boundingRect(text).adjusted(-3, 0, 3, 0);
+  // Right-aligned in what the list shows of the item, over the end of a long name.
+  const int right = std::min(item.right(), option.widget != nullptr ? option.widget->width() - 1 : item.right());
+  const QRect at(right - box.width(), item.top(), box.width(), item.height());
+  painter->save();
+  painter->fillRect(at, option.palette.color(QPalette::Base));
+  painter->setPen(option.palette.color(QPalette::PlaceholderText));
+  painter->drawText(at, Qt::AlignRight | Qt::AlignTop | Qt::TextSingleLine, text);
   painter->restore();
 }
 

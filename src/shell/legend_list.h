@@ -14,6 +14,7 @@
 
 #include "chart/legend_sink.h"
 #include "chart/legend_text.h"
+#include "usage/control/history_change.h"
 #include "settings/settings_records.h"
 #include "shell/second_click.h"
 #include "usage/tree/dir_node.h"
@@ -30,12 +31,16 @@ struct LegendContext {
   bool files = false;
 };
 
+// The changes of the shown directory's entries since an earlier scan, or null.
+using ChangesSource = std::function<const DirChanges*()>;
+
 // The items answer the display, tool-tip and accessible-text roles from the context's view,
 // so a screen reader reads the legend and a hover tells an entry's size.
 class LegendModel : public QAbstractListModel, public LegendSink {
  public:
   using QAbstractListModel::QAbstractListModel;
   void SetContext(LegendContext context) { context_ = std::move(context); }
+  void SetChanges(ChangesSource changes) { changes_ = std::move(changes); }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -47,8 +52,12 @@ class LegendModel : public QAbstractListModel, public LegendSink {
   void Append(std::int32_t code) override;
 
  private:
+  // The entry's tool tip with its change since the earlier scan.
+  std::optional<std::string> TipWithChange(std::int32_t code) const;
+
   std::vector<std::int32_t> codes_;
   LegendContext context_;
+  ChangesSource changes_;
   bool suspended_ = false;
   bool resetting_ = false;
 };
@@ -65,12 +74,16 @@ class LegendDelegate : public QStyledItemDelegate {
     extent_ = extent;
   }
   QSize ItemSize() const { return QSize(extent_, lineHeight_); }
+  void SetChanges(ChangesSource changes) { changes_ = std::move(changes); }
 
  private:
   // Draws a file's size right-aligned in nameRect; returns the room left for the name.
   QRect DrawFileSize(QPainter& painter, std::int32_t code, const QRect& nameRect) const;
+  // The change since an earlier scan, right-aligned in the item: "▲ 1.2 GB", "new".
+  void PaintChangeMark(QPainter* painter, const QRect& item, std::int32_t code, const QStyleOptionViewItem& option) const;
 
   LegendContext context_;
+  ChangesSource changes_;
   int lineHeight_ = 16;
   int extent_ = 100;
 };

@@ -21,6 +21,8 @@
 #include "shell/files_window.h"
 #include "shell/legend_list.h"
 #include "shell/move_trace.h"
+#include "shell/scan_history.h"
+#include "usage/control/history_location.h"
 #include "shell/progress_window.h"
 #include "shell/rebuild_runner.h"
 #include "shell/window_placement.h"
@@ -50,7 +52,8 @@ MainWindow::MainWindow(const MainWindowSetup& setup, Settings& settings)
       store_(*setup.store),
       controller_(settings, *this),
       pictures_(std::make_unique<DrivePictures>()),
-      legend_(std::make_unique<LegendModel>()) {
+      legend_(std::make_unique<LegendModel>()),
+      history_(std::make_unique<ScanHistory>(settings, DefaultHistoryPath())) {
   trace_ = new MoveTrace(this);
   messagesToStderr_ = setup.messagesToStderr;
   StartUpSettingsAndFont(store_, settings_, chartFont_);
@@ -66,7 +69,8 @@ MainWindow::MainWindow(const MainWindowSetup& setup, Settings& settings)
   controller_.SetStartPlace(setup.start.driveString, setup.start.currentPath, dump_);
   runner_ = std::make_unique<RebuildRunner>([this](std::unique_ptr<RebuildJob> job) { RebuildFinished(std::move(job)); });
 
-  chart_ = new ChartArea({&controller_, &settings_, legend_.get(), nullptr}, this);
+  const std::function<const DirChanges*()> changes = [this] { return history_->Changes(); };
+  chart_ = new ChartArea({&controller_, &settings_, legend_.get(), nullptr, changes}, this);
   chart_->SetChartFont(*chartFont_);
   setCentralWidget(chart_);
 
@@ -89,7 +93,9 @@ MainWindow::MainWindow(const MainWindowSetup& setup, Settings& settings)
   const LegendContext context{&controller_.View(), &settings_.labels,
                               [this] { return controller_.Rebuilding() && controller_.View().shown == nullptr; }};
   legend_->SetContext(context);
+  legend_->SetChanges(changes);
   auto* delegate = new LegendDelegate(context, legendView_);
+  delegate->SetChanges(changes);
   legendView_->setItemDelegate(delegate);
   legendView_->setModel(legend_.get());
   legendView_->SetItemSize(metrics_.lineHeight, LegendExtent(metrics_));
@@ -264,9 +270,16 @@ void MainWindow::RebuildFinished(std::unique_ptr<RebuildJob> job) {
 }
 
 void MainWindow::Adopted() {
+  history_->Compare(controller_.State(), controller_.Dump() != nullptr);
   chart_->RequestLegendFill();
   ++rebuildsDone_;
   chart_->update();
+}
+
+void MainWindow::ScanLanded(const RebuildJob& job, const DirNode& top) {
+  history_->Record(job, top);
+  // The default comparison skips the scan just made; a chosen one may have been this place's.
+  if (history_->ChosenScan() != 0) history_->Compare(controller_.State(), controller_.Dump() != nullptr);
 }
 
 int MainWindow::ChosenPosition() const {

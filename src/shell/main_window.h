@@ -29,6 +29,8 @@ class DriveBoxWidget;
 class DrivePictures;
 class FilesWindow;
 class HelpWindow;
+class HistoryOptionsDialog;
+class HistoryWindow;
 class LabelOptionsDialog;
 class LegendModel;
 class LegendView;
@@ -37,6 +39,7 @@ class PrintJob;
 class PrintOptionsDialog;
 class ProgressWindow;
 class RebuildRunner;
+class ScanHistory;
 
 inline constexpr const char* kTitlePrefix = "Sorvane V" SORVANE_VERSION " ";
 
@@ -92,11 +95,16 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   PrintOptionsDialog* PrintOptions() const;
   HelpWindow* Help() const;
   DriveAccountWindow* AccountWindow() const;
+  // Options > History and View > History while they are open, else null.
+  HistoryOptionsDialog* HistoryOptions() const;
+  HistoryWindow* HistoryChart() const;
   // File, Print, made at its first use; it keeps the printer chosen for the run.
   PrintJob& Printing();
 
   void Invalidate() override;
   void Adopted() override;
+  void ScanLanded(const RebuildJob& job, const DirNode& top) override;
+  ScanHistory& History() { return *history_; }
 
   // The entry the legend has selected (its order-index position), or -1.
   int ChosenPosition() const;
@@ -121,6 +129,8 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   void OpenPrintOptions();
   void ShowHelp();
   void OpenDriveAccount();
+  void OpenHistoryOptions();
+  void OpenHistoryChart();
   void Relayout(bool widenLegend);
   void StartPendingRebuild();
   void RebuildFinished(std::unique_ptr<RebuildJob> job);
@@ -150,9 +160,12 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   QPointer<PrintOptionsDialog> printOptionsDialog_;
   QPointer<HelpWindow> helpWindow_;
   QPointer<DriveAccountWindow> accountWindow_;
+  QPointer<HistoryOptionsDialog> historyOptions_;
+  QPointer<HistoryWindow> historyChart_;
   PrintJob* printJob_ = nullptr;  // a child of the window
   std::unique_ptr<RebuildRunner> runner_;
   MoveTrace* trace_ = nullptr;  // a child of the window
+  std::unique_ptr<ScanHistory> history_;  // GUI thread; its writer thread stores the scans
   DriveBox driveList_;
   // The dump the window was started on; it stays in the drive box, first, for the run.
   std::shared_ptr<DumpSource> dump_;

@@ -3,16 +3,20 @@
 #include <QMenuBar>
 #include <QMessageBox>
 
+#include "chart/status_lines.h"
 #include "shell/about_box.h"
 #include "shell/chart_area.h"
 #include "shell/drive_account_window.h"
 #include "shell/files_window.h"
 #include "shell/help_window.h"
+#include "shell/history_options_dialog.h"
+#include "shell/history_window.h"
 #include "shell/label_options_dialog.h"
 #include "shell/main_window.h"
 #include "shell/print_job.h"
 #include "shell/print_options_dialog.h"
 #include "shell/rebuild_runner.h"
+#include "shell/scan_history.h"
 
 namespace sorvane {
 
@@ -44,10 +48,12 @@ void MainWindow::BuildMenu() {
     if (ChooseChartFont(this, settings_.chartLogFont)) ApplyFont();
   });
   options->addAction(QStringLiteral("Printing..."), this, [this] { OpenPrintOptions(); });
+  options->addAction(QStringLiteral("&History..."), this, [this] { OpenHistoryOptions(); });
   options->addAction(QStringLiteral("&Save Windows Position!"), this, [this] { SaveWindowPosition(); });
 
   QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
   view->addAction(QStringLiteral("Drive &Accounting..."), this, [this] { OpenDriveAccount(); });
+  view->addAction(QStringLiteral("&History..."), QKeySequence(Qt::CTRL | Qt::Key_H), this, [this] { OpenHistoryChart(); });
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
   help->addAction(QStringLiteral("&Contents"), this, [this] { ShowHelp(); });
@@ -134,6 +140,30 @@ void MainWindow::OpenDriveAccount() {
   accountWindow_ = new DriveAccountWindow(state.driveString, totals, *chartFont_, this);
   accountWindow_->show();
 }
+
+void MainWindow::OpenHistoryOptions() {
+  if (RaiseIfOpen(historyOptions_)) return;
+  historyOptions_ = new HistoryOptionsDialog(history_->ScansOfShown(controller_.State()), history_->ChosenScan(),
+                                             [this](std::int64_t id) {
+                                               history_->ChooseScan(id);
+                                               history_->Compare(controller_.State(), controller_.Dump() != nullptr);
+                                               chart_->RequestLegendFill();
+                                               chart_->update();
+                                             },
+                                             this);
+  historyOptions_->show();
+}
+
+void MainWindow::OpenHistoryChart() {
+  if (historyChart_) historyChart_->close();
+  const MainState& state = controller_.State();
+  historyChart_ = new HistoryWindow(DisplayPath(state.shownDrive, state.shownPath), history_->ScansOfShown(state),
+                                    *chartFont_, this);
+  historyChart_->show();
+}
+
+HistoryOptionsDialog* MainWindow::HistoryOptions() const { return historyOptions_; }
+HistoryWindow* MainWindow::HistoryChart() const { return historyChart_; }
 
 void MainWindow::ShowHelp() {
   if (RaiseIfOpen(helpWindow_)) return;

@@ -264,6 +264,7 @@ void MainController::FinishRebuild(std::unique_ptr<RebuildJob> job) {
     state_.shownPath = state_.retainedPath = job->currentPath;
     ++generation_;
     port_.Adopted();
+    port_.ScanLanded(*job, *state_.view.root);
   } else if (job->status == OpStatus::Done && job->generation == generation_ &&
              job->target == state_.view.shown) {
     // Nothing moved or left the tree since the job began: its subtree is the display's.
@@ -272,6 +273,7 @@ void MainController::FinishRebuild(std::unique_ptr<RebuildJob> job) {
     AdoptSubtree(*job);
     ++generation_;
     port_.Adopted();
+    port_.ScanLanded(*job, *state_.view.shown);
   }
   userStopped_ = false;
   port_.Invalidate();

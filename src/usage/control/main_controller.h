@@ -31,6 +31,8 @@
 namespace sorvane {
 
 // What the controller asks of its window. Every call comes on the GUI thread.
+struct RebuildJob;
+
 class MainWindowPort : public AllocFailureReporter {
  public:
   virtual void Invalidate() = 0;
@@ -40,6 +42,8 @@ class MainWindowPort : public AllocFailureReporter {
   virtual void OpenProgress() = 0;
   virtual void CloseProgress() = 0;
   virtual void SetProgressPath(const std::string& path) = 0;
+  // A scan landed in the tree on display: top is the subtree it made, whole and adopted.
+  virtual void ScanLanded(const RebuildJob& job, const DirNode& top) { (void)job, (void)top; }
   // A dump could not be read: message names the file and the byte where it went wrong.
   virtual void ReportBadDump(const std::string& message) { (void)message; }
 };
