@@ -21,7 +21,7 @@
 #include "shell/scan_history.h"
 #include "support/temp_tree.h"
 #include "usage/control/history_location.h"
-#include "window_waits.h"
+#include "support/window_waits.h"
 
 namespace sorvane {
 namespace {
