@@ -86,7 +86,10 @@ TEST_F(OptionsMenuTest, LabellingAgainOpensNoSecondDialogButRebuildsAgain) {
     labelling->trigger();
     EXPECT_EQ(OpenCount<LabelOptionsDialog>(*window), 1) << round;
     MainWindow* w = window.get();
-    WaitUntil([w, before] { return w->RebuildsDone() > before && !w->Controller().Rebuilding(); });
+    // Labelling rebuilds behind the display: wait for that rescan too.
+    WaitUntil([w, before] {
+      return w->RebuildsDone() > before && !w->Controller().Rebuilding() && !w->Controller().Refreshing();
+    });
   }
   QPointer<LabelOptionsDialog> dialog = window->OptionsDialog();
 
@@ -101,7 +104,9 @@ TEST_F(OptionsMenuTest, LabellingAgainOpensNoSecondDialogButRebuildsAgain) {
 
   // Names in lower case come from the scan: Ok with that choice rebuilds.
   labelling->trigger();
-  WaitUntil([&] { return window->RebuildsDone() > before && !window->Controller().Rebuilding(); });
+  WaitUntil([&] {
+    return window->RebuildsDone() > before && !window->Controller().Rebuilding() && !window->Controller().Refreshing();
+  });
   dialog = window->OptionsDialog();
   before = window->RebuildsDone();
   dialog->Button(kIdLowerCase)->click();
