@@ -46,6 +46,8 @@ mount -t tmpfs -o size=64m,mode=755 sorvane-test "$T"
 head -c $((8 * MiB)) /dev/zero >"$T/held"
 sleep 600 <"$T/held" &
 holder=$!
+# The shell opens the file for the holder after forking it: delete it once it is open.
+until [ "$(readlink "/proc/$holder/fd/0" 2>/dev/null)" = "$T/held" ]; do sleep 0.05; done
 rm "$T/held"
 mkdir "$T/under"
 head -c $((5 * MiB)) /dev/zero >"$T/under/covered"
