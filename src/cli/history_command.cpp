@@ -18,6 +18,16 @@
 namespace sorvane {
 namespace {
 
+// The dump's whole tree into view, as a fresh root.
+DumpRead ReadWholeDump(DumpSource& dump, const ScanOptions& options, UsageView& view) {
+  ScanControl control;
+  view.root = view.shown = view.self = view.scanDir = AllocNode();
+  view.root->name = kRootName;
+  const DumpRead read = dump.Read(view, "/", DumpPart::Tree, options, control);
+  view.scanDir = nullptr;
+  return read;
+}
+
 std::string LocalDate(std::int64_t time) {
   const std::time_t t = static_cast<std::time_t>(time);
   std::tm local{};
@@ -54,12 +64,8 @@ std::optional<StoredDir> DirOfDump(const std::string& file, const MainController
   ScanOptions options;
   options.apparentSize = settings.apparentSize;
   options.exclude = MakeExclusionRules(settings.excludePatterns, settings.excludeCaches);
-  ScanControl control;
   UsageView view;
-  view.root = view.shown = view.self = view.scanDir = AllocNode();
-  view.root->name = kRootName;
-  const DumpRead read = dump.Read(view, "/", DumpPart::Tree, options, control);
-  view.scanDir = nullptr;
+  const DumpRead read = ReadWholeDump(dump, options, view);
   if (read.status != OpStatus::Done) {
     error = dump.FileLabel() + ": " + (read.error.empty() ? "cannot be read" : read.error);
     return std::nullopt;
@@ -134,12 +140,8 @@ void RecordExport(const CommandLine& cl, const StartPlace& place, const Settings
   DumpSource dump(cl.outputFile, false);
   ScanOptions options;
   options.apparentSize = settings.apparentSize;
-  ScanControl control;
   UsageView view;
-  view.root = view.shown = view.self = view.scanDir = AllocNode();
-  view.root->name = kRootName;
-  const DumpRead read = dump.Read(view, "/", DumpPart::Tree, options, control);
-  view.scanDir = nullptr;
+  const DumpRead read = ReadWholeDump(dump, options, view);
   if (read.status != OpStatus::Done) {
     std::fprintf(stderr, "sorvane: --record: %s cannot be read back: %s\n", Escaped(cl.outputFile).c_str(),
                  read.error.c_str());

@@ -18,6 +18,7 @@
 #include "shell/files_window.h"
 #include "shell/main_window.h"
 #include "shell/progress_window.h"
+#include "support/fifo_writer.h"
 #include "support/temp_tree.h"
 #include "usage/dump/dump_writer.h"
 #include "support/window_waits.h"
@@ -147,35 +148,7 @@ TEST_F(DumpWindowTest, MovesComeFromTheDumpAndABadRereadKeepsTheDisplay) {
   EXPECT_EQ(controller.Dump(), dump);
 }
 
-// A FIFO's writer: opens it, writes text, and holds it open until released (or closes it
-// at once). Letting it go, or a reader that comes and leaves, ends whatever waits on it.
-class FifoWriter {
- public:
-  FifoWriter(std::string path, std::string text, bool hold)
-      : path_(std::move(path)), thread_([this, text, hold] {
-          const int fd = ::open(path_.c_str(), O_WRONLY | O_CLOEXEC);
-          if (fd < 0) return;
-          EXPECT_EQ(::write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-          if (hold) released_.get_future().wait();
-          ::close(fd);
-        }) {}
-  ~FifoWriter() {
-    Release();
-    const int fd = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    thread_.join();
-    if (fd >= 0) ::close(fd);
-  }
-  void Release() {
-    if (!done_) released_.set_value();
-    done_ = true;
-  }
-
- private:
-  std::string path_;
-  std::promise<void> released_;
-  bool done_ = false;
-  std::thread thread_;
-};
+using test::FifoWriter;
 
 // Runs the event loop until done() holds or ten seconds have passed; false on the timeout.
 bool RunEventsFor10s(const std::function<bool()>& done) {
