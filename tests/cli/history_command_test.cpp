@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "cli/command_line.h"
+#include "support/changing_tree.h"
 #include "support/temp_tree.h"
 
 namespace sorvane::test {
@@ -17,20 +18,9 @@ class HistoryCommandTest : public ::testing::Test {
   void SetUp() override {
     tree.MakeDir("state");
     tree.MakeDir("config");
-    tree.WriteFile("top/grow/a", 4096);
-    tree.WriteFile("top/shrink/a", 4096 * 4);
-    tree.WriteFile("top/shrink/b", 4096);
-    tree.WriteFile("top/gone/deep/a", 4096 * 2);
-    tree.WriteFile("top/old-name/a", 4096);
-    tree.WriteFile("top/same/a", 4096);
-    tree.WriteFile("top/own", 4096);
+    WriteTreeBeforeChanges(tree);
   }
-  void Change() const {
-    tree.WriteFile("top/grow/b", 4096 * 2);
-    RunCommand("rm -r " + ShellQuote(tree.Abs("top/shrink/a")) + " " + ShellQuote(tree.Abs("top/gone")));
-    tree.WriteFile("top/new/a", 4096);
-    RunCommand("mv " + ShellQuote(tree.Abs("top/old-name")) + " " + ShellQuote(tree.Abs("top/new-name")));
-  }
+  void Change() const { ChangeTree(tree); }
   CommandResult Run(const std::string& args, const std::string& state = "") const {
     return RunCapturing("XDG_STATE_HOME=" + ShellQuote(state.empty() ? tree.Abs("state") : state) +
                         " XDG_CONFIG_HOME=" + ShellQuote(tree.Abs("config")) + " " + ShellQuote(SORVANE_BINARY) + " " +

@@ -19,6 +19,7 @@
 #include "shell/legend_list.h"
 #include "shell/main_window.h"
 #include "shell/scan_history.h"
+#include "support/changing_tree.h"
 #include "support/temp_tree.h"
 #include "usage/control/history_location.h"
 #include "support/window_waits.h"
@@ -36,13 +37,7 @@ void RunSql(const std::string& file, const char* sql) {
 class HistoryWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tree.WriteFile("top/grow/a", 4096);
-    tree.WriteFile("top/shrink/a", 4096 * 4);
-    tree.WriteFile("top/shrink/b", 4096);
-    tree.WriteFile("top/gone/deep/a", 4096 * 2);
-    tree.WriteFile("top/old-name/a", 4096);
-    tree.WriteFile("top/same/a", 4096);
-    tree.WriteFile("top/own", 4096);
+    test::WriteTreeBeforeChanges(tree);
     // The real drive the folder lies on, as the command line finds it.
     std::string mount = test::RunCommand("df --output=target " + test::ShellQuote(tree.Abs("top")) + " | tail -1");
     mount.pop_back();
@@ -50,12 +45,7 @@ class HistoryWindowTest : public ::testing::Test {
     currentPath = tree.Abs("top").substr(mount == "/" ? 0 : mount.size()) + "/";
     drives.AddDrive(mountPoint, kDriveFixed, "Data");
   }
-  void Change() const {
-    tree.WriteFile("top/grow/b", 4096 * 2);
-    test::RunCommand("rm -r " + test::ShellQuote(tree.Abs("top/shrink/a")) + " " + test::ShellQuote(tree.Abs("top/gone")));
-    tree.WriteFile("top/new/a", 4096);
-    test::RunCommand("mv " + test::ShellQuote(tree.Abs("top/old-name")) + " " + test::ShellQuote(tree.Abs("top/new-name")));
-  }
+  void Change() const { test::ChangeTree(tree); }
   std::unique_ptr<MainWindow> Open() {
     MainWindowSetup setup{{mountPoint, currentPath}, 2, &drives, &store};
     setup.messagesToStderr = true;

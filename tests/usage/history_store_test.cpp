@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "scan_helpers.h"
+#include "support/changing_tree.h"
 #include "support/temp_tree.h"
 #include "usage/control/history_change.h"
 #include "usage/control/history_location.h"
@@ -41,21 +42,10 @@ class HistoryStoreTest : public ::testing::Test {
   void SetUp() override {
     tree.MakeDir("state");
     file = tree.Abs("state/sorvane/history.sqlite");
-    tree.WriteFile("top/grow/a", 4096);
-    tree.WriteFile("top/shrink/a", 4096 * 4);
-    tree.WriteFile("top/shrink/b", 4096);
-    tree.WriteFile("top/gone/deep/a", 4096 * 2);
-    tree.WriteFile("top/old-name/a", 4096);
-    tree.WriteFile("top/same/a", 4096);
-    tree.WriteFile("top/own", 4096);
+    test::WriteTreeBeforeChanges(tree);
   }
   // grow +2 blocks, shrink -4, new, gone (with its subfolder), old-name renamed.
-  void Change() {
-    tree.WriteFile("top/grow/b", 4096 * 2);
-    test::RunCommand("rm -r '" + tree.Abs("top/shrink/a") + "' '" + tree.Abs("top/gone") + "'");
-    tree.WriteFile("top/new/a", 4096);
-    test::RunCommand("mv '" + tree.Abs("top/old-name") + "' '" + tree.Abs("top/new-name") + "'");
-  }
+  void Change() { test::ChangeTree(tree); }
   test::TempTree tree;
   std::string file;
 };
