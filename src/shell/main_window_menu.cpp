@@ -2,6 +2,8 @@
 #include <QAction>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
+#include <algorithm>
 
 #include "chart/status_lines.h"
 #include "shell/about_box.h"
@@ -138,6 +140,14 @@ void MainWindow::OpenDriveAccount() {
     totals = ScanTotals{view.root->treeBytes, controller_.Control().UnreadableDirs(),
                         controller_.Control().ExcludedEntries()};
   accountWindow_ = new DriveAccountWindow(state.driveString, totals, *chartFont_, this);
+  // Centred over the main window, but whole on its screen: a window manager centres a
+  // dialog on its parent even where that runs off the screen's edge.
+  QRect frame(QPoint(), accountWindow_->size());
+  frame.moveCenter(geometry().center());
+  const QRect area = screen()->availableGeometry();
+  frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width())));
+  frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height())));
+  accountWindow_->move(frame.topLeft());
   accountWindow_->show();
 }
 
