@@ -14,6 +14,8 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   CC=clang CXX=clang++ cmake -S "$ROOT" -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g" \
     -DSORVANE_FUZZ=ON -DSORVANE_GUI=OFF -DSORVANE_BENCH=OFF >&2
 fi
+# Configured again first: a target added since the last run is then known to the build.
+cmake -S "$ROOT" -B "$build" >&2
 targets=()
 for source in "$ROOT"/tests/fuzz/*_fuzzer.cpp; do targets+=("$(basename "$source" .cpp)"); done
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}" >&2
