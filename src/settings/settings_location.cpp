@@ -7,28 +7,32 @@
 
 namespace sorvane {
 
-std::string SettingsPathFor(const char* xdgConfigHome, const char* home) {
-  std::string config;
-  if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') {
-    config = xdgConfigHome;
+std::string XdgFilePath(const char* xdgBase, const char* home, const char* homeBase, const char* fileName) {
+  std::string base;
+  if (xdgBase != nullptr && xdgBase[0] == '/') {
+    base = xdgBase;
   } else if (home != nullptr && home[0] != '\0') {
-    config = home;
-    if (config.back() != '/') config += '/';
-    config += ".config";
+    base = home;
+    if (base.back() != '/') base += '/';
+    base += homeBase;
   } else {
     return {};
   }
-  if (config.back() != '/') config += '/';
-  return config + "sorvane/" + kSettingsFileName;
+  if (base.back() != '/') base += '/';
+  return base + "sorvane/" + fileName;
 }
 
-std::string DefaultSettingsPath() {
+const char* HomeFolder() {
   const char* home = std::getenv("HOME");
-  if (home == nullptr || home[0] == '\0') {
-    const passwd* entry = ::getpwuid(::getuid());
-    home = entry != nullptr ? entry->pw_dir : nullptr;
-  }
-  return SettingsPathFor(std::getenv("XDG_CONFIG_HOME"), home);
+  if (home != nullptr && home[0] != '\0') return home;
+  const passwd* entry = ::getpwuid(::getuid());
+  return entry != nullptr ? entry->pw_dir : nullptr;
 }
+
+std::string SettingsPathFor(const char* xdgConfigHome, const char* home) {
+  return XdgFilePath(xdgConfigHome, home, ".config", kSettingsFileName);
+}
+
+std::string DefaultSettingsPath() { return SettingsPathFor(std::getenv("XDG_CONFIG_HOME"), HomeFolder()); }
 
 }  // namespace sorvane

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "support/sanitizer_skips.h"
 #include "support/temp_tree.h"
 
 namespace sorvane::test {
@@ -74,20 +75,6 @@ class AsUser {
   std::string prefix_;
   std::string program_ = SORVANE_BINARY;
 };
-
-// A sanitizer reserves terabytes of address space at start, so a process under a cap of a
-// few hundred megabytes cannot even begin; and Qt's window library, which --report, --pdf
-// and the tests below reach, is not built for ThreadSanitizer.
-#ifdef SORVANE_SANITIZER
-#define SKIP_UNDER_SANITIZER() \
-  GTEST_SKIP() << "the address space cannot be capped under " SORVANE_SANITIZER " sanitizers"
-#define SKIP_UNDER_THREAD_SANITIZER()                                   \
-  if (std::string_view(SORVANE_SANITIZER).find("thread") != std::string_view::npos) \
-  GTEST_SKIP() << "these runs load Qt's window library, which is not built for ThreadSanitizer"
-#else
-#define SKIP_UNDER_SANITIZER() static_cast<void>(0)
-#define SKIP_UNDER_THREAD_SANITIZER() static_cast<void>(0)
-#endif
 
 TEST(DumpCommand, PeersDumpsImportAsTheScanAndOursReadInThePeers) {
   SKIP_UNDER_THREAD_SANITIZER();

@@ -8,19 +8,11 @@
 #include <sstream>
 #include <string>
 
+#include "support/sanitizer_skips.h"
 #include "support/temp_tree.h"
 
 namespace sorvane::test {
 namespace {
-
-// A sanitizer reserves terabytes of address space at start: no cap of a few hundred
-// megabytes lets such a process begin.
-#ifdef SORVANE_SANITIZER
-#define SKIP_UNDER_SANITIZER() \
-  GTEST_SKIP() << "the address space cannot be capped under " SORVANE_SANITIZER " sanitizers"
-#else
-#define SKIP_UNDER_SANITIZER() static_cast<void>(0)
-#endif
 
 constexpr unsigned kDepth = 10000;
 

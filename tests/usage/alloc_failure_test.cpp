@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "support/sanitizer_skips.h"
 #include "support/temp_tree.h"
 #include "usage/tree/alloc_node.h"
 #include "usage/control/main_controller.h"
@@ -50,15 +51,6 @@ struct SilentPort : MainWindowPort {
   void ReportAllocFailure() override { ++reports; }
   int reports = 0;
 };
-
-// A sanitizer reserves terabytes of address space for its shadow memory at start, so a
-// process under a cap of a few megabytes more than it uses cannot even begin.
-#ifdef SORVANE_SANITIZER
-#define SKIP_UNDER_SANITIZER() \
-  GTEST_SKIP() << "the address space cannot be capped under " SORVANE_SANITIZER " sanitizers"
-#else
-#define SKIP_UNDER_SANITIZER() static_cast<void>(0)
-#endif
 
 TEST(AllocFailure, ScanRebuildAndOrderStopCleanly) {
   SKIP_UNDER_SANITIZER();

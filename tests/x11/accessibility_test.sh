@@ -27,31 +27,9 @@ if [ "${2:-}" != --on-session-bus ]; then
     rm -rf "$WORK"
   }
   trap cleanup EXIT
-  # A display number nobody uses, and a server that answers on it (another may take the
-  # number between the look and the start).
-  started() {
-    for _ in $(seq 100); do
-      kill -0 "$xvfb" 2>/dev/null || return 1
-      DISPLAY=:$1 xdotool getmouselocation >/dev/null 2>&1 && return 0
-      sleep 0.05
-    done
-    return 1
-  }
-  for n in $(seq 150 199); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    # -noreset: each client that leaves (the probe that waits for it) would reset the server,
-    # and a client connecting meanwhile is turned away.
-    Xvfb ":$n" -screen 0 1280x900x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
-    xvfb=$!
-    if started "$n"; then
-      export DISPLAY=:$n
-      break
-    fi
-    kill "$xvfb" 2>/dev/null || true
-    wait "$xvfb" 2>/dev/null || true
-    xvfb=""
-  done
-  [ -n "$xvfb" ] || { echo "no X server would start"; cat "$WORK/xvfb.log"; exit 1; }
+  source "$HERE/x_session.sh"
+  start_xvfb 150 199 "$WORK/xvfb.log" || exit 1
+  xvfb=$XVFB_PID
   export A11Y_TEST_WORK=$WORK A11Y_TEST_LAUNCHER=$launcher
   status=0
   dbus-run-session -- bash "${BASH_SOURCE[0]}" "$SORVANE" --on-session-bus || status=$?

@@ -6,6 +6,7 @@
 #   window_keys_test.sh SORVANE
 set -euo pipefail
 SORVANE=$1
+source "$(dirname "${BASH_SOURCE[0]}")/x_session.sh"
 for tool in Xvfb openbox xdotool xwininfo import compare; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool is not installed"; exit 77; }
 done
@@ -19,13 +20,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-for n in $(seq 141 190); do
-  [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || { DISPLAY_NUMBER=$n; break; }
-done
-export DISPLAY=:$DISPLAY_NUMBER
-Xvfb "$DISPLAY" -screen 0 1280x900x24 -nolisten tcp >"$WORK/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.05; done
+start_xvfb 141 190 "$WORK/xvfb.log"
+pids+=("$XVFB_PID")
 openbox >"$WORK/openbox.log" 2>&1 &
 pids+=($!)
 sleep 0.5
