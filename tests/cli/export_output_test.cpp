@@ -112,6 +112,17 @@ TEST_F(ExportOutput, RefusedTargetsExitWithTwoAndStayAsTheyWere) {
   EXPECT_EQ(RunCommand("ls -A " + ShellQuote(tree.Path())), "disk.img\nkept.json\nsocket\ntop\n");
 }
 
+// A dump's first line without its timestamp's value: two exports a second apart differ there.
+std::string FirstLineBesideItsTime(const std::string& dump) {
+  std::string line = dump.substr(0, dump.find('\n'));
+  const std::size_t at = line.find("\"timestamp\":");
+  if (at != std::string::npos) {
+    const std::size_t from = at + 12;
+    line.erase(from, line.find_first_not_of("0123456789", from) - from);
+  }
+  return line;
+}
+
 TEST_F(ExportOutput, ReplacedTargetsKeepTheirModeOwnerAndLinks) {
   Write(tree.Abs("private.json"), "old");
   ASSERT_EQ(::chmod(tree.Abs("private.json").c_str(), 0600), 0);
@@ -134,7 +145,7 @@ TEST_F(ExportOutput, ReplacedTargetsKeepTheirModeOwnerAndLinks) {
   for (const char* target : {"private.json", "latest.json"}) {
     const CommandResult r = RunCapturing(Sorvane() + " --export " + ShellQuote(tree.Abs(target)) + " " + Top());
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Read(tree.Abs(target)).substr(0, piped.find('\n')), piped.substr(0, piped.find('\n'))) << target;
+    EXPECT_EQ(FirstLineBesideItsTime(Read(tree.Abs(target))), FirstLineBesideItsTime(piped)) << target;
   }
   const struct stat priv = Stat(tree.Abs("private.json"));
   EXPECT_EQ(priv.st_mode & 07777, 0600u);
