@@ -305,6 +305,7 @@ void FilesWindow::Files::Trashed(const EntryTarget& target) {
   trashed.drive = window_.drive_;
   trashed.place = window_.place_;
   trashed.shownName = file->name;
+  trashed.name = target.name;
   trashed.bytes = file->treeBytes;
   trashed.lastLink = target.identity.links <= 1;
   controller.RemoveFile(target.name);

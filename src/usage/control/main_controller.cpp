@@ -151,14 +151,15 @@ void MainController::RunRebuild(RebuildJob& job, ScanControl& control) {
     UsageView scratch;  // lends the scanner its cursor; the job keeps the tree
     scratch.scanDir = root;
     ScanOutcome outcome;
+    ScanOptions options = job.options;
+    options.census = &job.census;
     if (job.dump) {
-      const DumpRead read = job.dump->Read(scratch, job.currentPath, DumpPart::Tree, job.options, control);
+      const DumpRead read = job.dump->Read(scratch, job.currentPath, DumpPart::Tree, options, control);
       outcome = {read.status, read.count};
       job.error = read.error;
       job.dumpRoot = read.rootName;
       control.CountExcluded(read.excluded);
     } else {
-      ScanOptions options = job.options;
       options.links = &job.links;
       outcome = ScanDirectory(scratch, job.scanText, options, control);
     }
@@ -194,6 +195,7 @@ void MainController::AdoptSubtree(RebuildJob& job) {
   const std::uint64_t before = target.treeBytes;
   links_.DropSubtree(target);
   links_.Graft(job.links.credited, fresh, target);
+  files_.Refreshed(std::move(job.census), fresh, target);
   FreeTree(target.firstChild);
   target.firstChild = fresh->firstChild;
   target.lastChild = fresh->lastChild;
@@ -251,9 +253,11 @@ void MainController::FinishRebuild(std::unique_ptr<RebuildJob> job) {
     state_.freeSpaceDrive = job->dump ? std::string() : job->mountPoint;
     UsageView& view = state_.view;
     links_.Clear();
+    files_.Clear();
     view.Clear();
     view.root = view.self = view.shown = job->root;
     links_.Reset(std::move(job->links.credited));
+    files_.Reset(std::move(job->census), *view.root);
     job->root = nullptr;
     // A dump read for the first time tells the path it describes, its drive string.
     if (job->dump && job->mountPoint.empty() && dump_.get() == job->dump.get()) {
@@ -396,6 +400,7 @@ void MainController::FileTrashed(const TrashedFile& file) {
   DirNode* dir = RetainedNodeAt(file.drive, file.place);
   if (dir == nullptr) return;
   const std::uint64_t freed = file.lastLink ? std::min(file.bytes, dir->ownBytes) : 0;
+  files_.FileRemoved(*dir, file.name.empty() ? file.shownName : file.name, freed);
   dir->ownBytes -= freed;
   for (DirNode* a = dir; a != nullptr; a = a->parent) a->treeBytes -= std::min(a->treeBytes, freed);
   if (dir->largestName == file.shownName && dir->largestBytes == file.bytes) {
@@ -438,6 +443,7 @@ void MainController::RemoveEntry(DirNode& entry) {
   parent.entryCount -= 1;
   entry.next = nullptr;
   links_.DropSubtree(entry);
+  files_.FolderRemoved(entry);
   view.shown->order.clear();
   FreeTree(&entry);
   ShowRetained(*view.shown);

@@ -23,6 +23,7 @@
 #include "usage/tree/alloc_node.h"
 #include "usage/tree/dir_node.h"
 #include "usage/tree/link_ledger.h"
+#include "usage/control/retained_files.h"
 #include "usage/drives/drives.h"
 #include "usage/dump/dump_source.h"
 #include "usage/scan/scan_control.h"
@@ -87,6 +88,8 @@ struct RebuildJob {
   std::shared_ptr<const DumpSource> dump;  // the tree comes from this dump, not the disk
   // elsewhere is set on the GUI thread before the worker starts; the worker writes credited.
   LinkLedger links;
+  // Written by the worker: the largest files and the types its scan met.
+  FileCensus census;
   // The job's scan reports to this and is cancelled through it; shared with the worker,
   // which may outlive the controller's interest in the job.
   std::shared_ptr<ScanControl> control;
@@ -113,6 +116,7 @@ struct TrashedFile {
   // The directory's largest file once it has gone, as its listing tells.
   std::string largestName;
   std::uint64_t largestBytes = 0;
+  std::string name;  // the listing's bytes, when they differ from shownName
 };
 
 // A tree rooted below the drive's root is named after its directory, the last name of
@@ -132,6 +136,8 @@ class MainController {
   UsageView& View() { return state_.view; }
   // The control of the rebuild running, or of the last or next one.
   ScanControl& Control() { return *control_; }
+  // The largest files and the types of the retained tree.
+  const RetainedFiles& Files() const { return files_; }
   const ScanControl& Control() const { return *control_; }
   void SetScanThreads(unsigned threads) { threads_ = threads; }
 
@@ -228,6 +234,7 @@ class MainController {
   bool forceRefresh_ = false;  // the next display from memory is rescanned behind it
   std::uint64_t generation_ = 0;
   TreeLinks links_;  // where the retained tree credits its hard-linked files
+  RetainedFiles files_;
 };
 
 }  // namespace sorvane

@@ -26,6 +26,7 @@ struct Entry {
   std::string unmarked;   // holds the name when it had to be marked
   std::uint64_t nameOffset = 0;  // where the name's string starts in the dump
   std::uint64_t asize = 0, dsize = 0, dev = 0, ino = 0, nlink = 0;
+  std::int64_t mtime = 0;
   bool hasDev = false, hasIno = false, hlnkc = false, readError = false;
   bool hasItems = false;  // a count of the entries below: the sizes are the subtree's
   Excluded excluded = Excluded::No;
@@ -234,6 +235,7 @@ class Reader {
   simdjson::error_code FillEntry(simdjson::ondemand::object& object, bool marked) {
     entry_.name = {};
     entry_.asize = entry_.dsize = entry_.dev = entry_.ino = entry_.nlink = 0;
+    entry_.mtime = 0;
     entry_.hasDev = entry_.hasIno = entry_.hlnkc = entry_.readError = entry_.hasItems = false;
     entry_.excluded = Excluded::No;
     bool hasName = false;
@@ -264,6 +266,12 @@ class Reader {
         else if (key == "dev") entry_.dev = n, entry_.hasDev = true;
         else if (key == "ino") entry_.ino = n, entry_.hasIno = true;
         else entry_.nlink = n;
+      } else if (key == "mtime") {
+        // Extended dumps only; a time that is no whole number is shown as unknown.
+        if (value.get_int64().get(entry_.mtime) != simdjson::SUCCESS) {
+          entry_.mtime = 0;
+          if ((code = CheckUnused(value))) return code;
+        }
       } else if (key == "hlnkc" || key == "read_error") {
         bool flag = false;
         if ((code = value.get_bool().get(flag))) {
@@ -467,6 +475,7 @@ class Reader {
     }
     DirNode& dir = *frame.node;
     dir.ownBytes = AddBytes(dir.ownBytes, bytes);
+    if (options_.census != nullptr) options_.census->Count(dir, entry_.name, bytes, entry_.mtime, filesCounted_++);
     if (bytes > dir.largestBytes) {
       dir.largestBytes = bytes;
       dir.largestName = Shown(entry_.name);
@@ -516,6 +525,7 @@ class Reader {
   std::vector<std::string> components_;
   std::vector<Frame> stack_;
   std::unordered_set<Key, KeyHash> seen_;
+  std::uint64_t filesCounted_ = 0;  // the census's order: the dump lists depth-first
   Entry entry_;
   std::string marked_;
   std::vector<std::size_t> runStarts_;  // where each entry of a run starts, from the run's start
@@ -548,6 +558,9 @@ DumpRead ReadDump(int fd, UsageView& view, const std::string& place, DumpPart pa
   } catch (const std::bad_alloc&) {
     result.status = OpStatus::BadInput;
     result.error = "the dump nests deeper, or holds more, than memory allows";
+  }
+  if (result.status != OpStatus::Done || !result.found) {
+    if (options.census != nullptr) options.census->Clear();
   }
   if (result.status != OpStatus::Done) {
     EmptyRecord(top);

@@ -30,6 +30,7 @@ EntryFacts ClassifyEntry(int dirFd, const char* name, const EntryRules& rules) {
   facts.dev = makedev(st.stx_dev_major, st.stx_dev_minor);
   facts.ino = st.stx_ino;
   facts.nlink = st.stx_nlink;
+  facts.mtime = st.stx_mtime.tv_sec;
   if (!S_ISDIR(st.stx_mode)) {
     facts.kind = EntryKind::File;
   } else if (rules.useMountId ? st.stx_mnt_id != rules.mount : facts.dev != rules.mount) {

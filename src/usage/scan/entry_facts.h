@@ -15,7 +15,7 @@ namespace sorvane {
 
 // What every walk asks statx for.
 inline constexpr unsigned kEntryStatxMask =
-    STATX_TYPE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MNT_ID;
+    STATX_TYPE | STATX_NLINK | STATX_INO | STATX_SIZE | STATX_BLOCKS | STATX_MNT_ID | STATX_MTIME;
 
 // What decides how an entry counts: the mount the walk stays on and the size measured.
 struct EntryRules {
@@ -35,12 +35,13 @@ enum class EntryKind : std::uint8_t {
   Excluded,    // left out by a pattern, not stat'ed
 };
 
-// 40 bytes: a walk keeps thousands of these while they wait to be handed over.
+// 48 bytes: a walk keeps thousands of these while they wait to be handed over.
 struct EntryFacts {
   std::uint64_t asize = 0;  // st_size
   std::uint64_t dsize = 0;  // blocks x 512
   std::uint64_t dev = 0;    // with ino, the hard-link key
   std::uint64_t ino = 0;
+  std::int64_t mtime = 0;  // seconds since the epoch
   std::uint32_t nlink = 0;
   EntryKind kind = EntryKind::Gone;
   bool regular = false;

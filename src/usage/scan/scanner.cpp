@@ -67,6 +67,7 @@ ScanOutcome ScanDirectory(UsageView& view, const std::string& path, const ScanOp
   setup.rules = RulesBelow(st, options.apparentSize, options.exclude.get());
   setup.lowerCase = options.lowerCase;
   setup.links = options.links;
+  setup.census = options.census;
   setup.threads = options.threads != 0 ? options.threads : DefaultScanThreads();
   if (!options.apparentSize) top.ownBytes = AddBytes(top.ownBytes, st.stx_blocks * 512);
 
@@ -75,10 +76,12 @@ ScanOutcome ScanDirectory(UsageView& view, const std::string& path, const ScanOp
   try {
     status = WalkTree(setup, control);
     if (status == OpStatus::Done) subdirs = SumTotals(top);
+    if (status == OpStatus::Done && options.census != nullptr) options.census->largest.NumberInListingOrder(top);
   } catch (const std::bad_alloc&) {
     status = OpStatus::OutOfMemory;
   }
   if (status != OpStatus::Done) {
+    if (options.census != nullptr) options.census->Clear();
     EmptyRecord(top);
     return {status, 0};
   }

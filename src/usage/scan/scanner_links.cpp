@@ -23,7 +23,8 @@ struct Frame {
 
 }  // namespace
 
-void CreditLinkedFiles(DirNode& top, std::vector<LinkedDir*>& dirs, bool lowerCase, LinkLedger* ledger) {
+void CreditLinkedFiles(DirNode& top, std::vector<LinkedDir*>& dirs, bool lowerCase, LinkLedger* ledger,
+                       FileCensus* census) {
   if (dirs.empty()) return;
   std::unordered_map<const DirNode*, LinkedDir*> byDir;
   for (LinkedDir* d : dirs) byDir.emplace(d->node, d);
@@ -44,6 +45,7 @@ void CreditLinkedFiles(DirNode& top, std::vector<LinkedDir*>& dirs, bool lowerCa
       DirNode& d = *f.dir;
       if (ledger != nullptr) ledger->credited.emplace_back(key, &d);
       d.ownBytes = AddBytes(d.ownBytes, file.bytes);
+      if (census != nullptr) census->Count(d, file.name, file.bytes, file.mtime, FileOrder(file.dirsBefore, file.listIndex));
       const bool larger = file.bytes > d.largestBytes;
       const bool earlierTie = file.bytes == d.largestBytes && file.bytes > 0 && file.listIndex < f.linked->bestIndex;
       if (larger || earlierTie) {

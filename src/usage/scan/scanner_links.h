@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "usage/scan/file_census.h"
 #include "usage/tree/dir_node.h"
 #include "usage/tree/link_ledger.h"
 
@@ -16,6 +17,7 @@ struct LinkedFile {
   std::uint64_t dev;
   std::uint64_t ino;
   std::uint64_t bytes;
+  std::int64_t mtime;
   std::uint32_t listIndex;   // position in its directory's listing
   std::uint32_t dirsBefore;  // subdirectory records listed before it
   std::string name;          // the listing's bytes
@@ -31,6 +33,8 @@ struct LinkedDir {
 // top, then settles the largest file of the directories that held linked files. dirs holds
 // each directory with linked files once, its files in listing order. With a ledger, the
 // inodes it names as credited elsewhere are left out, and each credit is written to it.
-void CreditLinkedFiles(DirNode& top, std::vector<LinkedDir*>& dirs, bool lowerCase, LinkLedger* ledger = nullptr);
+// With a census, each credited file is offered to it.
+void CreditLinkedFiles(DirNode& top, std::vector<LinkedDir*>& dirs, bool lowerCase, LinkLedger* ledger = nullptr,
+                       FileCensus* census = nullptr);
 
 }  // namespace sorvane

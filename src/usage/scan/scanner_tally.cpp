@@ -10,12 +10,13 @@ void FolderTally::Clear() {
   largestName.clear();
   subdirs.clear();
   linked.clear();
+  kept.clear();
   unreadable = false;
   files = fileBytes = excluded = 0;
 }
 
 void TallyEntry(FolderTally& tally, int dirFd, const char* name, std::uint32_t listIndex,
-                const EntryRules& rules) {
+                const EntryRules& rules, CensusShare& gather) {
   const EntryFacts facts = ClassifyEntry(dirFd, name, rules);
   switch (facts.kind) {
     case EntryKind::Gone:
@@ -38,11 +39,16 @@ void TallyEntry(FolderTally& tally, int dirFd, const char* name, std::uint32_t l
   tally.files += 1;
   tally.fileBytes = AddBytes(tally.fileBytes, bytes);
   if (facts.nlink > 1) {
-    tally.linked.push_back(LinkedFile{facts.dev, facts.ino, bytes, listIndex,
+    tally.linked.push_back(LinkedFile{facts.dev, facts.ino, bytes, facts.mtime, listIndex,
                                       static_cast<std::uint32_t>(tally.subdirs.size()), name});
     return;
   }
   tally.ownBytes = AddBytes(tally.ownBytes, bytes);
+  if (gather.Gathering()) {
+    gather.types.Add(name, bytes);
+    if (gather.Wanted(bytes))
+      tally.kept.push_back(TalliedFile{name, bytes, facts.mtime, listIndex, static_cast<std::uint32_t>(tally.subdirs.size())});
+  }
   if (bytes > tally.largestBytes) {
     tally.largestBytes = bytes;
     tally.largestName = name;

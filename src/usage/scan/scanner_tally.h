@@ -7,9 +7,19 @@
 #include <vector>
 
 #include "usage/scan/entry_facts.h"
+#include "usage/scan/file_census.h"
 #include "usage/scan/scanner_links.h"
 
 namespace sorvane {
+
+// A file large enough to be kept by the scan's census.
+struct TalliedFile {
+  std::string name;
+  std::uint64_t bytes;
+  std::int64_t mtime;
+  std::uint32_t listIndex;
+  std::uint32_t dirsBefore;  // subdirs of this tally listed before it
+};
 
 struct TalliedSubdir {
   std::string name;     // the listing's bytes
@@ -24,6 +34,7 @@ struct FolderTally {
   std::string largestName;                   // the listing's bytes
   std::vector<TalliedSubdir> subdirs;
   std::vector<LinkedFile> linked;            // dirsBefore counts subdirs of this tally only
+  std::vector<TalliedFile> kept;             // for the census, as large as its floor asks
   bool unreadable = false;                   // an entry that could not be stat'ed
   std::uint64_t files = 0;                   // every entry that is not a folder, for progress
   std::uint64_t fileBytes = 0;               // and their sizes, linked ones included
@@ -32,9 +43,10 @@ struct FolderTally {
   void Clear();
 };
 
-// Classifies the entry name of the folder dirFd and adds it to tally. listIndex is its position
-// in the folder's listing; positions only need to grow along the listing.
+// Classifies the entry name of the folder dirFd and adds it to tally, its type to gather.
+// listIndex is its position in the folder's listing; positions only need to grow along the
+// listing.
 void TallyEntry(FolderTally& tally, int dirFd, const char* name, std::uint32_t listIndex,
-                const EntryRules& rules);
+                const EntryRules& rules, CensusShare& gather);
 
 }  // namespace sorvane

@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -96,7 +97,9 @@ class Walk {
         rules_(setup.rules),
         lowerCase_(setup.lowerCase),
         links_(setup.links),
+        census_(setup.census),
         control_(control) {
+    if (census_ != nullptr) shared_.emplace(*census_);
     if (topPath_.empty() || topPath_.back() != '/') topPath_ += '/';
     fdBudget_ = DirectoryFdBudget();
   }
@@ -106,6 +109,7 @@ class Walk {
     stack_.push_back(PendingDir{&top_, nullptr});
     outstanding_ = 1;
     workers_.resize(std::max(1u, threads));
+    for (Worker& w : workers_) w.census.shared = shared_ ? &*shared_ : nullptr;
     running_ = static_cast<unsigned>(workers_.size());
     std::vector<std::thread> pool;
     for (unsigned i = 1; i < workers_.size(); ++i) {
@@ -125,7 +129,7 @@ class Walk {
       std::vector<LinkedDir*> linked;
       for (Worker& w : workers_)
         for (LinkedDir& d : w.linked) linked.push_back(&d);
-      CreditLinkedFiles(top_, linked, lowerCase_, links_);
+      CreditLinkedFiles(top_, linked, lowerCase_, links_, census_);
     } catch (const std::bad_alloc&) {
       return OpStatus::OutOfMemory;
     }
@@ -138,6 +142,7 @@ class Walk {
     std::vector<char> buffer;
     FolderTally tally;
     std::vector<PendingDir> children;
+    CensusShare census;
   };
 
   bool Stopping() const { return failed_.load(std::memory_order_relaxed) || control_.Cancelled(); }
@@ -166,6 +171,8 @@ class Walk {
         }
         if ((batches_.empty() && stack_.empty()) || Stopping()) {
           ready_.notify_all();
+          lock.unlock();
+          worker.census.HandOver();
           return;
         }
         // Batches first: they finish a folder that is already half done.
@@ -260,7 +267,7 @@ class Walk {
         }
       }
       if (!split && !(mayShare && listIndex == kSplitAfter)) {
-        TallyEntry(tally, dirFd, name, listIndex++, rules_);
+        TallyEntry(tally, dirFd, name, listIndex++, rules_, worker.census);
         continue;
       }
       if (!split) {
@@ -279,7 +286,7 @@ class Walk {
       batch->names.insert(batch->names.end(), name, name + std::strlen(name) + 1);
       ++listIndex;
       if (++batch->count == kBatchEntries) {
-        Dispatch(split, *batch);
+        Dispatch(split, *batch, worker);
         batch = nullptr;
       }
     }
@@ -288,18 +295,18 @@ class Walk {
       worker.children.clear();
       Settling settling;
       settling.unreadable = listingFailed;
-      Absorb(dir, tally, settling, worker.children);
+      Absorb(dir, tally, settling, worker);
       Finish(dir, std::move(fd), settling, worker);
       return;
     }
-    if (batch != nullptr) Dispatch(split, *batch);
+    if (batch != nullptr) Dispatch(split, *batch, worker);
     split->listingFailed = listingFailed;
     if (split->unfinished.fetch_sub(1, std::memory_order_acq_rel) == 1) Settle(*split, worker);
   }
 
   // Queues a full batch for any worker; stats it here when enough are queued already, so
   // that the names waiting stay few whatever the folder's size.
-  void Dispatch(const std::shared_ptr<SplitFolder>& folder, StatBatch& batch) {
+  void Dispatch(const std::shared_ptr<SplitFolder>& folder, StatBatch& batch, Worker& worker) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (batches_.size() < running_) {
@@ -309,23 +316,23 @@ class Walk {
         return;
       }
     }
-    StatNames(*folder, batch);
+    StatNames(*folder, batch, worker);
     // Never the last: the listing still holds its own count.
     folder->unfinished.fetch_sub(1, std::memory_order_acq_rel);
   }
 
-  void StatNames(SplitFolder& folder, StatBatch& batch) {
+  void StatNames(SplitFolder& folder, StatBatch& batch, Worker& worker) {
     const char* name = batch.names.data();
     for (std::uint32_t i = 0; i < batch.count; ++i) {
       if (Stopping()) return;
-      TallyEntry(batch.tally, folder.fd.Get(), name, batch.firstIndex + i, rules_);
+      TallyEntry(batch.tally, folder.fd.Get(), name, batch.firstIndex + i, rules_, worker.census);
       name += std::strlen(name) + 1;
     }
     std::vector<char>().swap(batch.names);
   }
 
   void StatAndSettle(BatchTask& task, Worker& worker) {
-    StatNames(*task.folder, *task.batch);
+    StatNames(*task.folder, *task.batch, worker);
     if (task.folder->unfinished.fetch_sub(1, std::memory_order_acq_rel) == 1) Settle(*task.folder, worker);
   }
 
@@ -335,15 +342,16 @@ class Walk {
     worker.children.clear();
     Settling settling;
     settling.unreadable = folder.listingFailed;
-    Absorb(folder.node, folder.head, settling, worker.children);
-    for (auto& batch : folder.batches) Absorb(folder.node, batch->tally, settling, worker.children);
+    Absorb(folder.node, folder.head, settling, worker);
+    for (auto& batch : folder.batches) Absorb(folder.node, batch->tally, settling, worker);
     folder.batches.clear();
     Finish(folder.node, std::move(folder.fd), settling, worker);
   }
 
   // Adds a tally, the next run of dir's listing, to dir's record; creates a record for each
-  // subdirectory in it and collects them in children.
-  void Absorb(DirNode& dir, FolderTally& tally, Settling& settling, std::vector<PendingDir>& children) {
+  // subdirectory in it and collects them in worker.children.
+  void Absorb(DirNode& dir, FolderTally& tally, Settling& settling, Worker& worker) {
+    std::vector<PendingDir>& children = worker.children;
     control_.CountFiles(tally.files, tally.fileBytes);
     if (tally.excluded > 0) control_.CountExcluded(tally.excluded);
     dir.ownBytes = AddBytes(dir.ownBytes, tally.ownBytes);
@@ -357,6 +365,9 @@ class Walk {
       file.dirsBefore += dirsBefore;
       settling.linked.push_back(std::move(file));
     }
+    for (TalliedFile& file : tally.kept)
+      worker.census.Keep(KeptFile{&dir, std::move(file.name), file.bytes, file.mtime,
+                                  FileOrder(file.dirsBefore + dirsBefore, file.listIndex)});
     for (TalliedSubdir& sub : tally.subdirs) {
       DirNode* child = AllocNode();
       if (lowerCase_) {
@@ -418,6 +429,8 @@ class Walk {
   const EntryRules rules_;
   const bool lowerCase_;
   LinkLedger* const links_;
+  FileCensus* const census_;
+  std::optional<SharedCensus> shared_;
   ScanControl& control_;
 
   // Before the queues: the directories still queued when a scan stops close through it.

@@ -17,12 +17,13 @@ struct WalkSetup {
   EntryRules rules;
   bool lowerCase = false;
   LinkLedger* links = nullptr;
+  FileCensus* census = nullptr;  // none: the walk keeps no census
   unsigned threads = 1;
 };
 
 // Lists every folder below setup.top on its mount and fills their records: children in
 // listing order, ownBytes, the largest file, hard links credited to their first depth-first
-// occurrence. treeBytes and entryCount are left to the caller. Done, Cancelled or
+// occurrence, and with a census its files. treeBytes and entryCount are left to the caller. Done, Cancelled or
 // OutOfMemory; after the last two the records below top are incomplete.
 OpStatus WalkTree(const WalkSetup& setup, ScanControl& control);
 

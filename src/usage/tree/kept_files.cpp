@@ -1,0 +1,147 @@
+#include "usage/tree/kept_files.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace sorvane {
+namespace {
+
+// The heap's order: the smallest file on top.
+bool Larger(const KeptFile& a, const KeptFile& b) { return a.bytes > b.bytes; }
+
+}  // namespace
+
+bool IsWithin(const DirNode* node, const DirNode& dir) {
+  for (; node != nullptr; node = node->parent)
+    if (node == &dir) return true;
+  return false;
+}
+
+void KeptFiles::Offer(KeptFile file) {
+  if (file.bytes < floor_) return;
+  if (heldCount_ > 0) {
+    if (file.bytes == heldBytes_) heldCount_ += 1;
+    else if (file.bytes < heldBytes_) heldCount_ = 0;
+  }
+  files_.push_back(std::move(file));
+  std::push_heap(files_.begin(), files_.end(), Larger);
+  while (files_.size() > cap_) {
+    const std::size_t before = files_.size();
+    DropSmallest();
+    if (files_.size() == before) break;
+  }
+}
+
+void KeptFiles::DropSmallest() {
+  const std::uint64_t smallest = files_.front().bytes;
+  if (keepAtLeast_ > 0) {
+    if (heldCount_ == 0 || heldBytes_ != smallest) {
+      heldBytes_ = smallest;
+      heldCount_ = static_cast<std::size_t>(
+          std::count_if(files_.begin(), files_.end(), [&](const KeptFile& f) { return f.bytes == smallest; }));
+    }
+    if (files_.size() - heldCount_ < keepAtLeast_) return;
+  }
+  while (!files_.empty() && files_.front().bytes == smallest) {
+    std::pop_heap(files_.begin(), files_.end(), Larger);
+    files_.pop_back();
+  }
+  heldCount_ = 0;
+  floor_ = smallest == UINT64_MAX ? smallest : smallest + 1;
+}
+
+void KeptFiles::RaiseFloor(std::uint64_t floor) {
+  if (floor <= floor_) return;
+  floor_ = floor;
+  std::erase_if(files_, [&](const KeptFile& f) { return f.bytes < floor; });
+  std::make_heap(files_.begin(), files_.end(), Larger);
+  heldCount_ = 0;
+}
+
+void KeptFiles::DropSubtree(const DirNode& top) {
+  std::erase_if(files_, [&](const KeptFile& f) { return IsWithin(f.parent, top); });
+  std::make_heap(files_.begin(), files_.end(), Larger);
+  heldCount_ = 0;
+}
+
+void KeptFiles::Graft(KeptFiles&& scanned, const DirNode* scanRoot, DirNode& top) {
+  RaiseFloor(scanned.floor_);
+  for (KeptFile& file : scanned.files_) {
+    if (file.parent == scanRoot) file.parent = &top;
+    Offer(std::move(file));
+  }
+  scanned.Clear();
+}
+
+bool KeptFiles::Remove(const DirNode& parent, std::string_view name) {
+  const auto it = std::find_if(files_.begin(), files_.end(),
+                               [&](const KeptFile& f) { return f.parent == &parent && f.name == name; });
+  if (it == files_.end()) return false;
+  files_.erase(it);
+  std::make_heap(files_.begin(), files_.end(), Larger);
+  heldCount_ = 0;
+  return true;
+}
+
+void KeptFiles::NumberInListingOrder(const DirNode& top) {
+  if (files_.empty()) return;
+  std::unordered_map<const DirNode*, std::vector<KeptFile*>> byDir;
+  for (KeptFile& f : files_) byDir[f.parent].push_back(&f);
+  for (auto& [dir, files] : byDir)
+    std::sort(files.begin(), files.end(), [](const KeptFile* a, const KeptFile* b) { return a->order < b->order; });
+  struct Frame {
+    const DirNode* dir;
+    const DirNode* nextChild;
+    std::uint64_t childIndex;
+    std::vector<KeptFile*>* files;
+    std::size_t fileIndex;
+  };
+  auto frameFor = [&](const DirNode* d) {
+    const auto it = byDir.find(d);
+    return Frame{d, d->firstChild, 0, it == byDir.end() ? nullptr : &it->second, 0};
+  };
+  std::uint64_t next = 0;
+  // Files listed before the next subdirectory come before that subdirectory's subtree.
+  auto number = [&](Frame& f, bool all) {
+    if (f.files == nullptr) return;
+    while (f.fileIndex < f.files->size()) {
+      KeptFile& file = *(*f.files)[f.fileIndex];
+      if (!all && (file.order >> 32) > f.childIndex) return;
+      file.order = next++;
+      ++f.fileIndex;
+    }
+  };
+  std::vector<Frame> stack;
+  stack.push_back(frameFor(&top));
+  while (!stack.empty()) {
+    Frame& f = stack.back();
+    number(f, false);
+    if (f.nextChild != nullptr) {
+      const DirNode* child = f.nextChild;
+      f.nextChild = child->next;
+      ++f.childIndex;
+      stack.push_back(frameFor(child));
+    } else {
+      number(f, true);
+      stack.pop_back();
+    }
+  }
+}
+
+std::vector<const KeptFile*> KeptFiles::Below(const DirNode& dir) const {
+  std::vector<const KeptFile*> below;
+  for (const KeptFile& f : files_)
+    if (IsWithin(f.parent, dir)) below.push_back(&f);
+  std::sort(below.begin(), below.end(), [](const KeptFile* a, const KeptFile* b) {
+    return a->bytes != b->bytes ? a->bytes > b->bytes : a->order < b->order;
+  });
+  return below;
+}
+
+void KeptFiles::Clear() {
+  files_.clear();
+  floor_ = 0;
+  heldCount_ = 0;
+}
+
+}  // namespace sorvane
