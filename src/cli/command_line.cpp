@@ -102,6 +102,18 @@ std::string Threads(Parsing& p, const std::string& option, const std::string& va
   return {};
 }
 
+// The most files --top lists: a million of them take about a hundred megabytes.
+constexpr std::size_t kMostTopFiles = 1'000'000;
+
+std::string Top(Parsing& p, const std::string& option, const std::string& value) {
+  std::size_t n = 0;
+  auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
+  if (ec != std::errc() || ptr != value.data() + value.size() || n < 1 || n > kMostTopFiles)
+    return "sorvane: " + option + " takes a whole number from 1 to 1000000, not '" + Escaped(value) + "'";
+  p.cl.topCount = n;
+  return SetMode(p, RunMode::Top, option);
+}
+
 std::string WindowSize(Parsing& p, const std::string& option, const std::string& value) {
   const std::size_t x = value.find('x');
   const char* text = value.c_str();
@@ -134,6 +146,8 @@ std::string Since(Parsing& p, const std::string& option, const std::string& valu
 constexpr std::array kOptions{
     OptionRow{"list", nullptr, "print the directory's entries, largest first, and exit", Mode<RunMode::List>},
     OptionRow{"files", nullptr, "print the directory's files, largest first, and exit", Mode<RunMode::Files>},
+    OptionRow{"top", "N", "print the N largest files below the directory and exit", Top},
+    OptionRow{"types", nullptr, "print the bytes and files of each file extension and exit", Mode<RunMode::Types>},
     OptionRow{"free-space", nullptr, "with --list or --report: show the drive's free space", FreeSpace},
     OptionRow{"report", nullptr, "print the report of the directory and exit", Mode<RunMode::Report>},
     OptionRow{"pdf", "FILE", "write the report as a one-page PDF and exit", ModeWithFile<RunMode::Pdf>},

@@ -10,7 +10,9 @@
 
 namespace sorvane {
 
-enum class RunMode { Window, List, Files, Report, Pdf, Screenshot, Export, Account, History, ForgetHistory, Help, Version };
+enum class RunMode {
+  Window, List, Files, Top, Types, Report, Pdf, Screenshot, Export, Account, History, ForgetHistory, Help, Version
+};
 
 struct CommandLine {
   RunMode mode = RunMode::Window;
@@ -25,6 +27,7 @@ struct CommandLine {
   bool freeSpace = false;     // show the free-space entry at a drive's root
   bool record = false;        // --record: --list, --report and --export add their scan to the history
   std::string since;          // --since: "last", a date (YYYY-MM-DD) or a dump to compare --list with
+  std::size_t topCount = 0;   // --top N
   int windowWidth = 500;      // --size, for --screenshot
   int windowHeight = 400;
 

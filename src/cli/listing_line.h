@@ -38,6 +38,11 @@ inline constexpr const char* kListingFormatHelp =
     "largest number it can hold.\n"
     "With --since, a column between size and name holds each entry's change in\n"
     "bytes (+N, -N, 0, or new), entries gone since follow as \"gone\", the change\n"
-    "and the name, and the total line ends with the total's change.\n";
+    "and the name, and the total line ends with the total's change.\n"
+    "--top N prints the N largest files below the directory, largest first (ties\n"
+    "in the order a depth-first walk lists them): the size, a tab and the path\n"
+    "below the directory, escaped as names are. --types prints, largest first, the\n"
+    "bytes, a tab, the number of files, a tab and the extension: what follows the\n"
+    "name's last dot, lower-cased, or (none).\n";
 
 }  // namespace sorvane

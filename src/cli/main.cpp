@@ -8,6 +8,7 @@
 #include "cli/files_command.h"
 #include "cli/history_command.h"
 #include "cli/list_command.h"
+#include "cli/top_command.h"
 #include "io/dir_fd.h"
 
 namespace {
@@ -52,6 +53,10 @@ int main(int argc, char** argv) {
       return RunListCommand(cl);
     case RunMode::Files:
       return RunFilesCommand(cl);
+    case RunMode::Top:
+      return RunTopCommand(cl);
+    case RunMode::Types:
+      return RunTypesCommand(cl);
     case RunMode::Export:
       return RunExportCommand(cl);
     case RunMode::Account:

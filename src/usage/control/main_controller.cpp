@@ -57,6 +57,7 @@ std::unique_ptr<RebuildJob> MainController::StartJob(RebuildJob::Kind kind, bool
   // A dump's free space is that of a disk somewhere else, long ago: it has none.
   job->freeSpaceEntry = !dump_ && HasFlag(settings_.labels.flags, kFreeSpaceSlice) && state_.currentPath == "/";
   job->options = CurrentScanOptions();
+  job->census.largest = KeptFiles(keptCap_, keepAtLeast_);
   job->dump = dump_;
   job->control = control_;
   job->generation = generation_;

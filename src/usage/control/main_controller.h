@@ -140,6 +140,8 @@ class MainController {
   const RetainedFiles& Files() const { return files_; }
   const ScanControl& Control() const { return *control_; }
   void SetScanThreads(unsigned threads) { threads_ = threads; }
+  // How many largest files each scan keeps (KeptFiles); by default kKeptFilesCap.
+  void SetKeptFiles(std::size_t cap, std::size_t keepAtLeast) { keptCap_ = cap, keepAtLeast_ = keepAtLeast; }
 
   // The directory on display: mount point joined with the current path.
   std::string ScanText() const;
@@ -225,6 +227,8 @@ class MainController {
   MainState state_;
   std::shared_ptr<ScanControl> control_ = std::make_shared<ScanControl>();
   unsigned threads_ = 0;
+  std::size_t keptCap_ = kKeptFilesCap;
+  std::size_t keepAtLeast_ = 0;
   std::shared_ptr<DumpSource> dump_;
   bool rebuilding_ = false;
   bool refreshing_ = false;

@@ -17,6 +17,17 @@ bool IsWithin(const DirNode* node, const DirNode& dir) {
   return false;
 }
 
+std::string PathBelow(const KeptFile& file, const DirNode& top) {
+  std::vector<const std::string*> names;
+  for (const DirNode* d = file.parent; d != nullptr && d != &top; d = d->parent) names.push_back(&FsName(*d));
+  std::string path;
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    path += **it;
+    path += '/';
+  }
+  return path + file.name;
+}
+
 void KeptFiles::Offer(KeptFile file) {
   if (file.bytes < floor_) return;
   if (heldCount_ > 0) {

@@ -72,4 +72,7 @@ class KeptFiles {
 // Whether dir is node or one of its ancestors.
 bool IsWithin(const DirNode* node, const DirNode& dir);
 
+// The file's path below top, which holds it: "name", or "a/b/name" (the listing's bytes).
+std::string PathBelow(const KeptFile& file, const DirNode& top);
+
 }  // namespace sorvane
