@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "usage/tree/alloc_node.h"
+#include "usage/dump/dump_entry.h"
 #include "usage/dump/dump_input.h"
 #include "usage/dump/json_check.h"
 #include "usage/tree/lower_case.h"
@@ -17,37 +18,6 @@ namespace sorvane {
 namespace {
 
 using simdjson::ondemand::parser;
-
-enum class Excluded { No, ByRule, OtherMount };
-
-// One info object of the dump.
-struct Entry {
-  std::string_view name;  // valid until the next entry is read
-  std::string unmarked;   // holds the name when it had to be marked
-  std::uint64_t nameOffset = 0;  // where the name's string starts in the dump
-  std::uint64_t asize = 0, dsize = 0, dev = 0, ino = 0, nlink = 0;
-  std::int64_t mtime = 0;
-  bool hasDev = false, hasIno = false, hlnkc = false, readError = false;
-  bool hasItems = false;  // a count of the entries below: the sizes are the subtree's
-  Excluded excluded = Excluded::No;
-};
-
-const char* ErrorText(simdjson::error_code code) {
-  switch (code) {
-    case simdjson::INCORRECT_TYPE:
-    case simdjson::NUMBER_OUT_OF_RANGE:
-    case simdjson::NUMBER_ERROR:
-      return "a value of the wrong kind";
-    case simdjson::UTF8_ERROR:
-      return "text that is not UTF-8";
-    case simdjson::UNESCAPED_CHARS:
-      return "a control character inside a string";
-    case simdjson::STRING_ERROR:
-      return "a bad escape in a string";
-    default:
-      return "text that is not JSON";
-  }
-}
 
 class Reader {
  public:
@@ -176,7 +146,7 @@ class Reader {
   // One info object, len bytes at data (readable up to capacity), at offset in the dump.
   void ParseEntry(const char* data, std::size_t len, std::size_t capacity, std::uint64_t offset) {
     entryOffset_ = offset;
-    SetText(data, offset, {});
+    text_.Set(data, offset, {});
     simdjson::ondemand::document doc;
     auto code = parser_.iterate(data, len, capacity).get(doc);
     simdjson::ondemand::object object;
@@ -186,116 +156,16 @@ class Reader {
       marked_ = MarkRawBytes(data, len, offset);
       marked_.reserve(marked_.size() + simdjson::SIMDJSON_PADDING);
       marked = true;
-      SetText(marked_.data(), offset, marked_);
+      text_.Set(marked_.data(), offset, marked_);
       code = parser_.iterate(marked_.data(), marked_.size(), marked_.capacity()).get(doc);
       if (!code) code = doc.get_object().get(object);
     }
-    if (!code) code = FillEntry(object, marked);
+    if (!code) code = FillEntry(object, marked, text_, entryOffset_, entry_);
     if (code) {
       // The parser does not say where: the entry's first wrong byte is found again.
       const std::size_t bad = JsonFault(std::string_view(data, len));
-      throw DumpFault{offset + (bad == kJsonValid ? 0 : bad), std::string("an entry with ") + ErrorText(code)};
+      throw DumpFault{offset + (bad == kJsonValid ? 0 : bad), std::string("an entry with ") + JsonErrorText(code)};
     }
-  }
-
-  // The text the parser reads next: at base, the dump's bytes from offset on, or their
-  // marked form.
-  void SetText(const char* base, std::uint64_t offset, std::string_view marked) {
-    textBase_ = base;
-    textOffset_ = offset;
-    textMarked_ = marked;
-  }
-
-  // Where a byte of the text being parsed is in the dump.
-  std::uint64_t OffsetOf(const char* at) const {
-    const auto index = static_cast<std::size_t>(at - textBase_);
-    return textOffset_ + (textMarked_.empty() ? index : UnmarkedIndex(textMarked_, index));
-  }
-
-  // A field's value that the reader does not use must still be JSON.
-  simdjson::error_code CheckUnused(simdjson::ondemand::value& value) {
-    simdjson::error_code code = simdjson::SUCCESS;
-    const std::string_view token = value.raw_json_token();
-    std::string_view text = token;
-    if (token.front() == '[' || token.front() == '{') {
-      if (token.front() == '[') {
-        simdjson::ondemand::array array;
-        if ((code = value.get_array().get(array)) || (code = array.raw_json().get(text))) return code;
-      } else {
-        simdjson::ondemand::object object;
-        if ((code = value.get_object().get(object)) || (code = object.raw_json().get(text))) return code;
-      }
-    }
-    const std::size_t bad = JsonFault(text);
-    if (bad != kJsonValid) throw DumpFault{OffsetOf(text.data() + bad), "an entry with text that is not JSON"};
-    return simdjson::SUCCESS;
-  }
-
-  // entry_ from an info object; a JSON error is given back, a field of the wrong kind thrown.
-  simdjson::error_code FillEntry(simdjson::ondemand::object& object, bool marked) {
-    entry_.name = {};
-    entry_.asize = entry_.dsize = entry_.dev = entry_.ino = entry_.nlink = 0;
-    entry_.mtime = 0;
-    entry_.hasDev = entry_.hasIno = entry_.hlnkc = entry_.readError = entry_.hasItems = false;
-    entry_.excluded = Excluded::No;
-    bool hasName = false;
-    simdjson::error_code code = simdjson::SUCCESS;
-    for (auto field : object) {
-      std::string_view key;
-      if ((code = field.unescaped_key().get(key))) return code;
-      simdjson::ondemand::value value;
-      if ((code = field.value().get(value))) return code;
-      const std::uint64_t valueOffset = OffsetOf(value.raw_json_token().data());
-      if (key == "name") {
-        entry_.nameOffset = valueOffset;
-        if ((code = value.get_string().get(entry_.name))) return code;
-        hasName = true;
-        if (marked) {
-          entry_.unmarked = Unmark(entry_.name);
-          entry_.name = entry_.unmarked;
-        }
-      } else if (key == "asize" || key == "dsize" || key == "dev" || key == "ino" || key == "nlink") {
-        std::uint64_t n = 0;
-        if ((code = value.get_uint64().get(n))) {
-          if (code != simdjson::INCORRECT_TYPE && code != simdjson::NUMBER_OUT_OF_RANGE && code != simdjson::NUMBER_ERROR)
-            return code;
-          throw DumpFault{valueOffset, "\"" + std::string(key) + "\" is not a whole number of bytes or a count"};
-        }
-        if (key == "asize") entry_.asize = n;
-        else if (key == "dsize") entry_.dsize = n;
-        else if (key == "dev") entry_.dev = n, entry_.hasDev = true;
-        else if (key == "ino") entry_.ino = n, entry_.hasIno = true;
-        else entry_.nlink = n;
-      } else if (key == "mtime") {
-        // Extended dumps only; a time that is no whole number is shown as unknown.
-        if (value.get_int64().get(entry_.mtime) != simdjson::SUCCESS) {
-          entry_.mtime = 0;
-          if ((code = CheckUnused(value))) return code;
-        }
-      } else if (key == "hlnkc" || key == "read_error") {
-        bool flag = false;
-        if ((code = value.get_bool().get(flag))) {
-          if (code != simdjson::INCORRECT_TYPE) return code;
-          throw DumpFault{valueOffset, "\"" + std::string(key) + "\" is not true or false"};
-        }
-        (key == "hlnkc" ? entry_.hlnkc : entry_.readError) = flag;
-      } else if (key == "excluded") {
-        std::string_view why;
-        if ((code = value.get_string().get(why))) {
-          if (code != simdjson::INCORRECT_TYPE) return code;
-          throw DumpFault{valueOffset, "\"excluded\" is not a string"};
-        }
-        // Another file system (or a kernel one) is no entry the user left out.
-        entry_.excluded = why == "otherfs" || why == "othfs" || why == "kernfs" || why == "frmlnk"
-                              ? Excluded::OtherMount
-                              : Excluded::ByRule;
-      } else {
-        entry_.hasItems = entry_.hasItems || key == "items";
-        if ((code = CheckUnused(value))) return code;
-      }
-    }
-    if (!hasName) throw DumpFault{entryOffset_, "an entry without a name"};
-    return simdjson::SUCCESS;
   }
 
   // The files that follow one another in a directory, read as one array: one pass of
@@ -316,7 +186,7 @@ class Reader {
     std::size_t afterLast = 1;  // in runText_: the token after the last entry read
     simdjson::ondemand::document doc;
     simdjson::ondemand::array array;
-    SetText(runText_.data() + 1, base, {});
+    text_.Set(runText_.data() + 1, base, {});
     auto code = parser_.iterate(runText_.data(), runText_.size(), runText_.capacity()).get(doc);
     if (!code) code = doc.get_array().get(array);
     if (!code) {
@@ -331,7 +201,7 @@ class Reader {
         simdjson::ondemand::object object;
         if ((code = element.get_object().get(object))) break;
         entryOffset_ = base + static_cast<std::size_t>(at - runText_.data()) - 1;
-        if ((code = FillEntry(object, false))) break;
+        if ((code = FillEntry(object, false, text_, entryOffset_, entry_))) break;
         File();
         ++done;
         if ((code = doc.current_location().get(at))) break;
@@ -526,15 +396,13 @@ class Reader {
   std::vector<Frame> stack_;
   std::unordered_set<Key, KeyHash> seen_;
   std::uint64_t filesCounted_ = 0;  // the census's order: the dump lists depth-first
-  Entry entry_;
+  DumpEntry entry_;
   std::string marked_;
   std::vector<std::size_t> runStarts_;  // where each entry of a run starts, from the run's start
   std::string runText_;
   std::uint64_t entryOffset_ = 0;
   std::uint64_t versionOffset_ = 0;
-  const char* textBase_ = nullptr;  // the text being parsed: see SetText
-  std::uint64_t textOffset_ = 0;
-  std::string_view textMarked_;
+  EntryText text_;  // the text the parser reads
   bool fromGdu_ = false;
 };
 
