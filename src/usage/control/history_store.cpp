@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "usage/control/history_packed_state.h"
 #include "usage/control/history_sql.h"
 
 namespace sorvane {
@@ -48,90 +49,6 @@ std::string FolderOf(const std::string& file) {
   const std::size_t slash = file.rfind('/');
   return slash == 0 ? "/" : slash == std::string::npos ? "." : file.substr(0, slash);
 }
-
-// The packed latest state of a place: per directory its path id, its parent's index in the
-// list, its tree bytes, its entries and its name, as varints.
-void PutVarint(std::string& out, std::uint64_t v) {
-  while (v >= 0x80) {
-    out += static_cast<char>((v & 0x7f) | 0x80);
-    v >>= 7;
-  }
-  out += static_cast<char>(v);
-}
-
-bool GetVarint(std::string_view& in, std::uint64_t& v) {
-  v = 0;
-  for (int shift = 0; shift < 64 && !in.empty(); shift += 7) {
-    const auto byte = static_cast<unsigned char>(in.front());
-    in.remove_prefix(1);
-    v |= static_cast<std::uint64_t>(byte & 0x7f) << shift;
-    if ((byte & 0x80) == 0) return true;
-  }
-  return false;
-}
-
-// The place's previous state, read back: directories in the order they were stored (a
-// breadth-first order, so the children of one directory stand together).
-struct PrevDir {
-  std::int64_t id = 0;
-  std::uint32_t parent = 0;
-  std::uint32_t entries = 0;
-  std::uint64_t bytes = 0;
-  std::string_view name;
-  bool seen = false;
-};
-
-class PrevState {
- public:
-  explicit PrevState(std::string_view in) {
-    std::uint64_t id, parent, bytes, entries, size;
-    while (GetVarint(in, id) && GetVarint(in, parent) && GetVarint(in, bytes) && GetVarint(in, entries) &&
-           GetVarint(in, size) && size <= in.size() && parent <= dirs_.size()) {
-      dirs_.push_back({static_cast<std::int64_t>(id), static_cast<std::uint32_t>(parent),
-                       static_cast<std::uint32_t>(entries), bytes, in.substr(0, size), false});
-      in.remove_prefix(size);
-    }
-    first_.assign(dirs_.size(), 0);
-    end_.assign(dirs_.size(), 0);
-    for (std::uint32_t i = 1; i < dirs_.size(); ++i) {
-      const std::uint32_t p = dirs_[i].parent;
-      if (end_[p] == 0) first_[p] = i;
-      end_[p] = i + 1;
-    }
-    cursor_ = first_;
-  }
-
-  std::vector<PrevDir>& Dirs() { return dirs_; }
-
-  // The child of old directory parent called name, or -1. A directory listed in the same
-  // order as before is matched child by child; one listed otherwise is searched, through a
-  // sorted index when it is large.
-  std::int64_t Child(std::uint32_t parent, std::string_view name) {
-    const std::uint32_t first = first_[parent], end = end_[parent];
-    if (end == 0) return -1;
-    std::uint32_t& cursor = cursor_[parent];
-    if (cursor < end && dirs_[cursor].name == name) return cursor++;
-    if (end - first <= 16) {
-      for (std::uint32_t i = first; i < end; ++i)
-        if (dirs_[i].name == name) return i;
-      return -1;
-    }
-    auto [it, made] = sorted_.try_emplace(parent);
-    std::vector<std::uint32_t>& index = it->second;
-    if (made) {
-      for (std::uint32_t i = first; i < end; ++i) index.push_back(i);
-      std::sort(index.begin(), index.end(), [&](std::uint32_t a, std::uint32_t b) { return dirs_[a].name < dirs_[b].name; });
-    }
-    const auto found = std::lower_bound(index.begin(), index.end(), name,
-                                        [&](std::uint32_t a, std::string_view n) { return dirs_[a].name < n; });
-    return found != index.end() && dirs_[*found].name == name ? static_cast<std::int64_t>(*found) : -1;
-  }
-
- private:
-  std::vector<PrevDir> dirs_;
-  std::vector<std::uint32_t> first_, end_, cursor_;
-  std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> sorted_;
-};
 
 // Inserts rows of one table many to a statement: a first scan writes a row per directory
 // into two tables, and one statement a row spends most of its time outside the b-trees.
