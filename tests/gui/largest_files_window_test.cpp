@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -178,25 +179,35 @@ TEST_F(LargestFilesWindowTest, ItsMenuHasTheLegendsActionsAndTheContainingFolder
   EXPECT_EQ(target->place, "/big/deep/");
 }
 
-// Answers the real question with Yes from a timer, and any other box with its default
-// button, keeping what it said.
+// Answers the real question with Yes from a timer once ready() holds (or after ten seconds,
+// so a failing test never hangs), and any other box with its default button, keeping what
+// each said.
 class BoxAnswerer {
  public:
-  BoxAnswerer() {
-    QObject::connect(&timer_, &QTimer::timeout, [this] {
+  explicit BoxAnswerer(std::function<bool()> ready = [] { return true; }) {
+    waited_.start();
+    QObject::connect(&timer_, &QTimer::timeout, [this, ready] {
       auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
       if (box == nullptr) return;
-      (box->button(QMessageBox::Yes) != nullptr ? asked : told).push_back(box->text().toStdString());
-      if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
-      else box->defaultButton()->click();
+      if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+        if (!ready() && waited_.elapsed() < 10000) return;
+        answeredWhenReady = ready();
+        asked.push_back(box->text().toStdString());
+        yes->click();
+      } else {
+        told.push_back(box->text().toStdString());
+        box->defaultButton()->click();
+      }
     });
     timer_.start(5);
   }
   std::vector<std::string> asked;
   std::vector<std::string> told;
+  bool answeredWhenReady = false;
 
  private:
   QTimer timer_;
+  QElapsedTimer waited_;
 };
 
 TEST_F(LargestFilesWindowTest, TrashingFromItShrinksBothWindowsAndEveryAncestor) {
@@ -243,6 +254,46 @@ TEST_F(LargestFilesWindowTest, TrashingFromItShrinksBothWindowsAndEveryAncestor)
   test::WaitUntil([&] { return !window->Controller().Refreshing() && !window->Controller().DisplayReplaced(); });
   EXPECT_EQ(window->Controller().View().root->treeBytes, rootBefore - more);
   EXPECT_EQ(largest->Rows()->rowCount(), 5);
+}
+
+// The descent into big shows it from memory and refreshes it behind the display; the question
+// about a file below it stays open until that refresh has replaced every record there.
+TEST_F(LargestFilesWindowTest, AQuestionLeftOpenWhileTheRefreshLandsTrashesTheFileItNamed) {
+  settings.refreshOnMove = true;
+  auto window = Open();
+  LargestFilesWindow* largest = OpenLargest(*window);
+  ASSERT_NE(largest, nullptr);
+  Activate(largest);
+  const std::uint64_t rootBefore = window->Controller().View().root->treeBytes;
+  const std::uint64_t more = tree.AllocatedBytes("drive/big/deep/more.bin");
+
+  window->Controller().SelectEntry(static_cast<std::uint32_t>(test::PositionOf(*window, "big")));
+  bool refreshRunning = false;
+  int rebuildsAtQuestion = 0;
+  bool pressed = false;
+  QTimer::singleShot(0, largest, [&] {
+    refreshRunning = window->Controller().Refreshing();
+    rebuildsAtQuestion = window->RebuildsDone();
+    largest->List()->setFocus();
+    largest->List()->setCurrentIndex(largest->Rows()->index(RowNamed(*largest, "more.bin"), 0));
+    QTest::keyClick(largest->List(), Qt::Key_Delete);
+    pressed = true;
+  });
+  BoxAnswerer answerer(
+      [&] { return !window->Controller().Refreshing() && window->RebuildsDone() > rebuildsAtQuestion; });
+  ASSERT_TRUE(test::RunEventsUntil([&] { return pressed; }));
+  EXPECT_TRUE(refreshRunning);
+  EXPECT_TRUE(answerer.answeredWhenReady);
+  ASSERT_EQ(answerer.asked.size(), 1u);
+  EXPECT_TRUE(answerer.told.empty()) << answerer.told.front();
+
+  EXPECT_FALSE(std::filesystem::exists(tree.Abs("drive/big/deep/more.bin")));
+  EXPECT_EQ(window->Controller().State().shownPath, "/big/");
+  const DirNode* deep = Child(*window->Controller().View().shown, "deep");
+  ASSERT_NE(deep, nullptr);
+  EXPECT_EQ(deep->treeBytes, tree.AllocatedBytes("drive/big/deep/notes.txt") + tree.AllocatedBytes("drive/big/deep"));
+  EXPECT_EQ(window->Controller().View().root->treeBytes, rootBefore - more);
+  EXPECT_EQ(Rows(*largest), (std::vector<std::string>{"data.bin in .", "notes.txt in deep"}));
 }
 
 TEST_F(LargestFilesWindowTest, TheTypesPieTotalsTheFilesBytesAndIsCountedForAFolderFromMemory) {
