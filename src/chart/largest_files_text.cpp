@@ -8,6 +8,7 @@
 #include "chart/status_lines.h"
 #include "chart/type_text.h"
 #include "usage/scan/file_types.h"
+#include "usage/tree/lower_case.h"
 
 namespace sorvane {
 
@@ -55,22 +56,41 @@ std::vector<LargestFileRow> LargestFileRows(const KeptFiles& kept, const DirNode
 }
 
 void SortLargestRows(std::vector<LargestFileRow>& rows, LargestColumn column, bool descending) {
-  // -1, 0, 1 as a is before, level with or after b in ascending order.
-  const auto compare = [column](const LargestFileRow& a, const LargestFileRow& b) {
+  // Names and folders compare without regard to case, then as they are; each key is
+  // lowered once, not at every comparison.
+  std::vector<std::string> lowered;
+  if (column == LargestColumn::Name || column == LargestColumn::Folder) {
+    lowered.reserve(rows.size());
+    for (const LargestFileRow& row : rows) lowered.push_back(LowerName(column == LargestColumn::Name ? row.shownName : row.shownFolder));
+  }
+  std::vector<std::size_t> order(rows.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // -1, 0, 1 as row a is before, level with or after row b in ascending order.
+  const auto compare = [&](std::size_t a, std::size_t b) {
     const auto three = [](const auto& x, const auto& y) { return x < y ? -1 : (y < x ? 1 : 0); };
+    const LargestFileRow& x = rows[a];
+    const LargestFileRow& y = rows[b];
     switch (column) {
-      case LargestColumn::Size: return three(a.bytes, b.bytes);
-      case LargestColumn::Name: return three(a.shownName, b.shownName);
-      case LargestColumn::Folder: return three(a.shownFolder, b.shownFolder);
-      case LargestColumn::Modified: return three(a.mtime, b.mtime);
+      case LargestColumn::Size: return three(x.bytes, y.bytes);
+      case LargestColumn::Name:
+        if (const int c = three(lowered[a], lowered[b]); c != 0) return c;
+        return three(x.shownName, y.shownName);
+      case LargestColumn::Folder:
+        if (const int c = three(lowered[a], lowered[b]); c != 0) return c;
+        return three(x.shownFolder, y.shownFolder);
+      case LargestColumn::Modified: return three(x.mtime, y.mtime);
     }
     return 0;
   };
-  std::sort(rows.begin(), rows.end(), [&](const LargestFileRow& a, const LargestFileRow& b) {
+  std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
     const int c = compare(a, b);
     if (c != 0) return descending ? c > 0 : c < 0;
-    return a.rank < b.rank;
+    return rows[a].rank < rows[b].rank;
   });
+  std::vector<LargestFileRow> sorted;
+  sorted.reserve(rows.size());
+  for (std::size_t i : order) sorted.push_back(std::move(rows[i]));
+  rows = std::move(sorted);
 }
 
 std::string ModifiedText(std::int64_t mtime) {

@@ -108,22 +108,24 @@ TEST(SortLargestRows, EachColumnBothWaysWithTiesLargestFirst) {
   std::vector<LargestFileRow> rows = {
       {"a", "", "b.txt", "x", 900, 30, 0},
       {"b", "", "a.txt", "y", 500, 10, 1},
-      {"c", "", "c.txt", "x", 500, 30, 2},
+      {"c", "", "C.txt", "x", 500, 30, 2},  // between b.txt and d.txt, whatever its case
       {"d", "", "a.txt", ".", 100, 20, 3},
+      {"e", "", "d.txt", "X", 50, 40, 4},
   };
   const struct {
     LargestColumn column;
     bool descending;
     std::vector<std::string> names;  // the rows' listing names, in the order sorted
   } cases[] = {
-      {LargestColumn::Size, true, {"a", "b", "c", "d"}},
-      {LargestColumn::Size, false, {"d", "b", "c", "a"}},
-      {LargestColumn::Name, false, {"b", "d", "a", "c"}},
-      {LargestColumn::Name, true, {"c", "a", "b", "d"}},
-      {LargestColumn::Folder, false, {"d", "a", "c", "b"}},
-      {LargestColumn::Folder, true, {"b", "a", "c", "d"}},
-      {LargestColumn::Modified, false, {"b", "d", "a", "c"}},
-      {LargestColumn::Modified, true, {"a", "c", "d", "b"}},
+      {LargestColumn::Size, true, {"a", "b", "c", "d", "e"}},
+      {LargestColumn::Size, false, {"e", "d", "b", "c", "a"}},
+      {LargestColumn::Name, false, {"b", "d", "a", "c", "e"}},
+      {LargestColumn::Name, true, {"e", "c", "a", "b", "d"}},
+      // "X" and "x" are level without case; then "X" stands first, as its bytes do.
+      {LargestColumn::Folder, false, {"d", "e", "a", "c", "b"}},
+      {LargestColumn::Folder, true, {"b", "a", "c", "e", "d"}},
+      {LargestColumn::Modified, false, {"b", "d", "a", "c", "e"}},
+      {LargestColumn::Modified, true, {"e", "a", "c", "d", "b"}},
   };
   for (const auto& c : cases) {
     SortLargestRows(rows, c.column, c.descending);

@@ -136,7 +136,7 @@ TEST_F(LargestFilesWindowTest, ListsTheLargestFilesWithTheirFoldersAndFollowsThe
 
   // A header click sorts; the order stays through the refill a move brings.
   largest->List()->sortByColumn(LargestFilesModel::kNameColumn, Qt::AscendingOrder);
-  EXPECT_EQ(largest->Rows()->Row(0)->name, "README");
+  EXPECT_EQ(largest->Rows()->Row(0)->name, "a.tar.gz");  // before "data.bin" and "README", whatever the case
   window->Controller().SelectEntry(test::PositionOf(*window, "big"));
   test::WaitUntil([&] { return window->Controller().State().shownPath == "/big/" && !window->Controller().Refreshing(); });
   EXPECT_EQ(Rows(*largest),
