@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -71,11 +72,10 @@ LargestFilesWindow::LargestFilesWindow(MainController& controller, const Setting
     const QRect rect = list_->visualRect(model_->index(row, 0));
     ShowFileMenu(row, list_->viewport()->mapToGlobal(index.isValid() ? at : rect.center()));
   });
-  // Enter or a double click opens the file, as a file manager does.
-  connect(list_, &QAbstractItemView::activated, this, [this](const QModelIndex& index) {
-    if (const std::optional<EntryTarget> target = FileAt(index.row()); target && !controller_.Dump())
-      OpenEntry(*target, dialogs_);
-  });
+  // Enter or a double click opens the file, as a file manager does; not "activated", which
+  // some desktops send on a single click.
+  connect(list_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) { OpenRow(index.row()); });
+  list_->installEventFilter(this);
 
   summary_ = new QLabel(this);
   summary_->setTextFormat(Qt::PlainText);
@@ -167,6 +167,21 @@ std::optional<EntryTarget> LargestFilesWindow::FileAt(int row) const {
   target.bytes = file->bytes;
   if (!controller_.Dump()) target.identity = IdentifyBelow(target.drive, target.place, target.name);
   return target;
+}
+
+void LargestFilesWindow::OpenRow(int row) {
+  if (const std::optional<EntryTarget> target = FileAt(row); target && !controller_.Dump()) OpenEntry(*target, dialogs_);
+}
+
+bool LargestFilesWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && key->modifiers() == Qt::NoModifier) {
+      OpenRow(ChosenRow());
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 int LargestFilesWindow::ChosenRow() const {

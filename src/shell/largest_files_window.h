@@ -48,10 +48,12 @@ class LargestFilesWindow : public QDialog {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void AddShortcuts();
   void ShowHeading();
+  void OpenRow(int row);
 
   // The kept files as the entry actions see them.
   class Listing final : public EntryDisplay {
