@@ -90,6 +90,10 @@ void OpenEntry(const EntryTarget& target, const EntryDialogs& dialogs) {
   OpenPath(target.path, dialogs.inform);
 }
 
+void OpenContainingFolder(const EntryTarget& target, const EntryDialogs& dialogs) {
+  OpenPath(JoinDrivePath(target.drive, target.place), dialogs.inform);
+}
+
 void CopyEntryPath(const EntryTarget& target) { CopyPathToClipboard(target.path); }
 
 bool TrashEntry(const EntryTarget& target, MainController& controller, const EntryDialogs& dialogs) {
@@ -143,8 +147,12 @@ bool TrashEntry(const EntryTarget& target, EntryDisplay& display, const EntryDia
 namespace {
 
 void AddActions(QMenu& menu, const EntryTarget& target, bool onDisk, bool trashable, const EntryDialogs& dialogs,
-                std::function<void()> trash) {
+                std::function<void()> trash, bool containingFolder = false) {
   menu.addAction(QStringLiteral("&Open"), [target, dialogs] { OpenEntry(target, dialogs); })->setEnabled(onDisk);
+  if (containingFolder)
+    menu.addAction(QStringLiteral("Open Containing &Folder"), [target, dialogs] {
+          OpenContainingFolder(target, dialogs);
+        })->setEnabled(onDisk);
   menu.addAction(QStringLiteral("&Copy Path"), QKeySequence::Copy, [target] { CopyEntryPath(target); });
   menu.addAction(QStringLiteral("Move to &Trash..."), QKeySequence::Delete, std::move(trash))
       ->setEnabled(onDisk && !target.self && trashable);
@@ -155,6 +163,12 @@ void AddActions(QMenu& menu, const EntryTarget& target, bool onDisk, bool trasha
 void AddEntryActions(QMenu& menu, const EntryTarget& target, EntryDisplay& display, const EntryDialogs& dialogs) {
   AddActions(menu, target, !display.FromDump(), !display.Replacing(), dialogs,
              [target, &display, dialogs] { TrashEntry(target, display, dialogs); });
+}
+
+void AddFileActions(QMenu& menu, const EntryTarget& target, EntryDisplay& display, const EntryDialogs& dialogs) {
+  AddActions(
+      menu, target, !display.FromDump(), !display.Replacing(), dialogs,
+      [target, &display, dialogs] { TrashEntry(target, display, dialogs); }, true);
 }
 
 void AddEntryActions(QMenu& menu, const EntryTarget& target, MainController& controller,

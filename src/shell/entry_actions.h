@@ -83,6 +83,8 @@ EntryDialogs MessageBoxDialogs(QWidget* parent);
 // names another file (says so then); a failure of the launcher is told through
 // dialogs.inform, later, once the launcher has ended.
 void OpenEntry(const EntryTarget& target, const EntryDialogs& dialogs);
+// Opens the folder that holds the entry with the desktop's application for folders.
+void OpenContainingFolder(const EntryTarget& target, const EntryDialogs& dialogs);
 // The exact bytes: a file URI, and as text the path or, when it is not valid UTF-8, the
 // path quoted for a shell.
 void CopyEntryPath(const EntryTarget& target);
@@ -96,6 +98,8 @@ bool TrashEntry(const EntryTarget& target, MainController& controller, const Ent
 // The context menu for the entry: Open, Copy Path (Ctrl+C), Move to Trash (Delete). The
 // display must outlive the menu.
 void AddEntryActions(QMenu& menu, const EntryTarget& target, EntryDisplay& display, const EntryDialogs& dialogs);
+// The same with Open Containing Folder after Open, for a list whose files lie in many folders.
+void AddFileActions(QMenu& menu, const EntryTarget& target, EntryDisplay& display, const EntryDialogs& dialogs);
 void AddEntryActions(QMenu& menu, const EntryTarget& target, MainController& controller,
                      const EntryDialogs& dialogs);
 

@@ -18,7 +18,9 @@
 #include "shell/chart_area.h"
 #include "shell/drive_box.h"
 #include "shell/drive_pictures.h"
+#include "shell/file_types_window.h"
 #include "shell/files_window.h"
+#include "shell/largest_files_window.h"
 #include "shell/legend_list.h"
 #include "shell/move_trace.h"
 #include "shell/scan_history.h"
@@ -163,6 +165,7 @@ void MainWindow::ApplyFont() {
   driveBox_->SetItemHeight(DriveItemHeight(*pictures_, metrics_.lineHeight));
   driveFieldHeight_ = driveBox_->sizeHint().height();
   if (filesWindow_) filesWindow_->SetChartFont(*chartFont_, metrics_);
+  if (typesWindow_) typesWindow_->SetChartFont(*chartFont_, metrics_);
   // Laid out at once for the new font, a wide window's surplus included: a legend left at
   // its old width until the next resize cuts names it now has room for.
   Relayout(true);
@@ -234,6 +237,9 @@ void MainWindow::LegendChosen(std::int32_t code) {
 void MainWindow::Invalidate() {
   chart_->update();
   legendView_->viewport()->update();
+  // A refresh that ended without landing (cancelled, or its place changed) may leave the
+  // types still to be counted.
+  if (typesWindow_ && typesWindow_->Counting()) typesWindow_->Refill();
   if (controller_.State().refresh && !rebuildQueued_) {
     rebuildQueued_ = true;
     QTimer::singleShot(0, this, [this] { StartPendingRebuild(); });
@@ -274,6 +280,8 @@ void MainWindow::Adopted() {
   chart_->RequestLegendFill();
   ++rebuildsDone_;
   chart_->update();
+  if (largestWindow_) largestWindow_->Refill();
+  if (typesWindow_) typesWindow_->Refill();
 }
 
 void MainWindow::ScanLanded(const RebuildJob& job, const DirNode& top) {

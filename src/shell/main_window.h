@@ -27,11 +27,13 @@ class ChartArea;
 class DriveAccountWindow;
 class DriveBoxWidget;
 class DrivePictures;
+class FileTypesWindow;
 class FilesWindow;
 class HelpWindow;
 class HistoryOptionsDialog;
 class HistoryWindow;
 class LabelOptionsDialog;
+class LargestFilesWindow;
 class LegendModel;
 class LegendView;
 class MoveTrace;
@@ -98,6 +100,13 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   // Options > History and View > History while they are open, else null.
   HistoryOptionsDialog* HistoryOptions() const;
   HistoryWindow* HistoryChart() const;
+  // View > Largest Files and View > File Types while they are open, else null.
+  LargestFilesWindow* LargestFiles() const;
+  FileTypesWindow* FileTypes() const;
+  // Opens the Largest Files window, or brings it to the front, listing every type or only
+  // that extension (empty: files without one).
+  void OpenLargestFiles(std::optional<std::string> extension = std::nullopt);
+  void OpenFileTypes();
   // File, Print, made at its first use; it keeps the printer chosen for the run.
   PrintJob& Printing();
 
@@ -162,6 +171,8 @@ class MainWindow : public QMainWindow, public MainWindowPort {
   QPointer<DriveAccountWindow> accountWindow_;
   QPointer<HistoryOptionsDialog> historyOptions_;
   QPointer<HistoryWindow> historyChart_;
+  QPointer<LargestFilesWindow> largestWindow_;
+  QPointer<FileTypesWindow> typesWindow_;
   PrintJob* printJob_ = nullptr;  // a child of the window
   std::unique_ptr<RebuildRunner> runner_;
   MoveTrace* trace_ = nullptr;  // a child of the window

@@ -9,11 +9,13 @@
 #include "shell/about_box.h"
 #include "shell/chart_area.h"
 #include "shell/drive_account_window.h"
+#include "shell/file_types_window.h"
 #include "shell/files_window.h"
 #include "shell/help_window.h"
 #include "shell/history_options_dialog.h"
 #include "shell/history_window.h"
 #include "shell/label_options_dialog.h"
+#include "shell/largest_files_window.h"
 #include "shell/main_window.h"
 #include "shell/print_job.h"
 #include "shell/print_options_dialog.h"
@@ -54,6 +56,9 @@ void MainWindow::BuildMenu() {
   options->addAction(QStringLiteral("&Save Windows Position!"), this, [this] { SaveWindowPosition(); });
 
   QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+  view->addAction(QStringLiteral("&Largest Files..."), QKeySequence(Qt::CTRL | Qt::Key_L), this,
+                  [this] { OpenLargestFiles(); });
+  view->addAction(QStringLiteral("File &Types..."), QKeySequence(Qt::CTRL | Qt::Key_T), this, [this] { OpenFileTypes(); });
   view->addAction(QStringLiteral("Drive &Accounting..."), this, [this] { OpenDriveAccount(); });
   view->addAction(QStringLiteral("&History..."), QKeySequence(Qt::CTRL | Qt::Key_H), this, [this] { OpenHistoryChart(); });
 
@@ -108,6 +113,9 @@ void MainWindow::LabelsApplied(const LabelSettings& before) {
   // made by the scan, so those two need a rebuild.
   UpdateTitle();
   if (filesWindow_) filesWindow_->LabelsChanged();
+  // The sizes take the new unit.
+  if (largestWindow_) largestWindow_->Refill();
+  if (typesWindow_) typesWindow_->Refill();
   const std::uint16_t scanFlags = kLowerCase | kFreeSpaceSlice;
   if ((before.flags & scanFlags) != (settings_.labels.flags & scanFlags)) {
     controller_.RequestRefresh();
@@ -171,6 +179,24 @@ void MainWindow::OpenHistoryChart() {
                                     *chartFont_, this);
   historyChart_->show();
 }
+
+void MainWindow::OpenLargestFiles(std::optional<std::string> extension) {
+  if (!RaiseIfOpen(largestWindow_)) {
+    largestWindow_ = new LargestFilesWindow(controller_, settings_, this);
+    largestWindow_->show();
+  }
+  largestWindow_->ShowType(std::move(extension));
+}
+
+void MainWindow::OpenFileTypes() {
+  if (RaiseIfOpen(typesWindow_)) return;
+  typesWindow_ = new FileTypesWindow(controller_, settings_, *chartFont_, metrics_, this);
+  typesWindow_->chosen = [this](const std::string& extension) { OpenLargestFiles(extension); };
+  typesWindow_->show();
+}
+
+LargestFilesWindow* MainWindow::LargestFiles() const { return largestWindow_; }
+FileTypesWindow* MainWindow::FileTypes() const { return typesWindow_; }
 
 HistoryOptionsDialog* MainWindow::HistoryOptions() const { return historyOptions_; }
 HistoryWindow* MainWindow::HistoryChart() const { return historyChart_; }

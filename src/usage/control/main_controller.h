@@ -186,6 +186,10 @@ class MainController {
   // name; else null. Records may go whenever the event loop runs (a refresh lands), so an
   // action that asked the user something finds its entry again here.
   DirNode* ShownEntry(const std::string& drive, const std::string& place, std::string_view name) const;
+  // The folder of the retained tree at drive and place ("/" or "/a/b/"), or null.
+  const DirNode* RetainedFolder(const std::string& drive, const std::string& place) const {
+    return RetainedNodeAt(drive, place);
+  }
   // Takes an entry of the shown record out of the tree (it went to the trash): every
   // ancestor shrinks by its size, and the display is shown again and refreshed.
   void RemoveEntry(DirNode& entry);
