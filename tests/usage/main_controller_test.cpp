@@ -608,18 +608,18 @@ TEST_F(ControllerTest, AFileTrashedFromTheFilesWindowShrinksItsFolderAndEveryAnc
   ASSERT_EQ(big->largestName, "data.bin");
 
   // Another link keeps the blocks: nothing is freed, though the name has gone from here.
-  controller.FileTrashed({drive, "/big/", "data.bin", file, false, "", 0});
+  controller.FileTrashed({drive, "/big/", "data.bin", file, false, "", 0, ""});
   EXPECT_EQ(root->treeBytes, rootBefore);
   EXPECT_EQ(big->treeBytes, bigBefore);
   EXPECT_EQ(big->largestName, "");
   controller.ScanTree();  // the file is still on disk: the refresh brings it back
   ASSERT_EQ(big->largestName, "data.bin");
   // A folder the retained tree does not hold changes nothing.
-  controller.FileTrashed({drive, "/elsewhere/", "data.bin", file, true, "", 0});
-  controller.FileTrashed({drive + "x", "/big/", "data.bin", file, true, "", 0});
+  controller.FileTrashed({drive, "/elsewhere/", "data.bin", file, true, "", 0, ""});
+  controller.FileTrashed({drive + "x", "/big/", "data.bin", file, true, "", 0, ""});
   EXPECT_EQ(root->treeBytes, rootBefore);
 
-  controller.FileTrashed({drive, "/big/", "data.bin", file, true, "", 0});
+  controller.FileTrashed({drive, "/big/", "data.bin", file, true, "", 0, ""});
   EXPECT_EQ(big->ownBytes, ownBefore - file);
   EXPECT_EQ(big->treeBytes, bigBefore - file);
   EXPECT_EQ(root->treeBytes, rootBefore - file);

@@ -96,7 +96,7 @@ TEST_F(RetainedFilesTest, RemovedFoldersAndTrashedFilesLeaveTheLists) {
   const std::uint64_t bytes = tree.AllocatedBytes("drive/leaf/only.txt");
   controller.GoToRoot();
   controller.ScanTree();
-  controller.FileTrashed({drive, "/leaf/", "only.txt", bytes, true, "", 0});
+  controller.FileTrashed({drive, "/leaf/", "only.txt", bytes, true, "", 0, "only.txt"});
   EXPECT_EQ(LargestBelow(controller, *root), (std::vector<std::string>{"big/data.bin", "big/deep/more.bin", "top.txt"}));
   ASSERT_NE(controller.Files().TypesOf(*root), nullptr);
   EXPECT_EQ(controller.Files().TypesOf(*root)->Of("txt").files, 1u);
