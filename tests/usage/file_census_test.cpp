@@ -108,6 +108,10 @@ void BuildTree(const test::TempTree& tree) {
   tree.HardLink("a/one.bin", "d/e/one-again.bin");
   tree.WriteSparseFile("disk.img", 1ull << 30);
   for (int i = 0; i < 30; ++i) tree.WriteFile("many/f" + std::to_string(i) + ".log", 1000 + 200 * i);
+  // A folder large enough to be stat'ed in runs by several workers, its subfolders listed
+  // among its files, every file of one size: ties across the runs and the subtrees.
+  for (int i = 0; i < 1500; ++i) tree.WriteFileUnsynced("wide/w" + std::to_string(i), 3000);
+  for (int i = 0; i < 6; ++i) tree.WriteFileUnsynced("wide/sub" + std::to_string(i) + "/in", 3000);
   tree.SyncFileSystem();
 }
 
@@ -145,6 +149,7 @@ TEST(FileCensus, KeepsEveryFileAboveTheFloorAndCountsEachInodeOnce) {
         EXPECT_EQ(census.types.Total().bytes, allBytes);
         EXPECT_EQ(census.types.Total().files, found.size());
         EXPECT_EQ(census.types.Of("log").files, 30u);
+        EXPECT_EQ(census.types.Of("").files, 1508u);
         EXPECT_EQ(census.types.Of("\xff").files, 1u);
         EXPECT_EQ(census.types.Of("gz").files, 1u);
       }

@@ -48,16 +48,19 @@ class SharedCensus {
   std::atomic<std::uint64_t> floor_;
 };
 
-// One worker's share of a census: only that worker touches it.
+// One worker's share of a census: only that worker touches it. Files go to the census in
+// small batches as they are met, so that the floor rises early and a folder of a million
+// files holds back no more than a batch.
 struct CensusShare {
   SharedCensus* shared = nullptr;  // none: the scan keeps no census
+  DirNode* folder = nullptr;       // the folder whose entries are being stat'ed
   TypeTotals types;
   std::vector<KeptFile> files;
 
   bool Gathering() const { return shared != nullptr; }
   bool Wanted(std::uint64_t bytes) const { return bytes >= shared->Floor(); }
-  void Keep(KeptFile file) {
-    files.push_back(std::move(file));
+  void Keep(std::string_view name, std::uint64_t bytes, std::int64_t mtime, std::uint64_t order) {
+    files.push_back(KeptFile{folder, std::string(name), bytes, mtime, order});
     if (files.size() >= 64) shared->Take(files, nullptr);
   }
   // The worker is done: everything goes to the census.

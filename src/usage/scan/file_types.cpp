@@ -32,12 +32,13 @@ std::string ExtensionOf(std::string_view name) {
 
 TypeCount& TypeTotals::Slot(std::string_view fileName) {
   const std::string_view raw = RawExtension(fileName);
-  if (IsLowerAscii(raw)) {
-    const auto it = table_.find(raw);
-    if (it != table_.end()) return it->second;
-    return table_[std::string(raw)];
-  }
-  return table_[LowerName(std::string(raw))];
+  if (last_.slot != nullptr && raw == last_.extension) return *last_.slot;
+  if (!IsLowerAscii(raw)) return table_[LowerName(std::string(raw))];
+  const auto it = table_.find(raw);
+  TypeCount& slot = it != table_.end() ? it->second : table_[std::string(raw)];
+  last_.extension = raw;
+  last_.slot = &slot;
+  return slot;
 }
 
 void TypeTotals::Add(std::string_view fileName, std::uint64_t bytes) {
@@ -51,7 +52,10 @@ void TypeTotals::Remove(std::string_view fileName, std::uint64_t bytes) {
   if (it == table_.end()) return;
   it->second.files -= std::min<std::uint64_t>(it->second.files, 1);
   it->second.bytes -= std::min(it->second.bytes, bytes);
-  if (it->second.files == 0) table_.erase(it);
+  if (it->second.files == 0) {
+    table_.erase(it);
+    last_.slot = nullptr;
+  }
 }
 
 void TypeTotals::Merge(const TypeTotals& other) {
@@ -68,7 +72,10 @@ void TypeTotals::Subtract(const TypeTotals& other) {
     if (it == table_.end()) continue;
     it->second.files -= std::min(it->second.files, count.files);
     it->second.bytes -= std::min(it->second.bytes, count.bytes);
-    if (it->second.files == 0) table_.erase(it);
+    if (it->second.files == 0) {
+      table_.erase(it);
+      last_.slot = nullptr;
+    }
   }
 }
 

@@ -48,7 +48,21 @@ class TypeTotals {
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
   };
   TypeCount& Slot(std::string_view fileName);
+  // The slot of the extension met last: the files of one folder tend to share one. Never
+  // copied with the table, whose slots it points into.
+  struct LastSlot {
+    LastSlot() = default;
+    LastSlot(const LastSlot&) {}
+    LastSlot& operator=(const LastSlot&) {
+      slot = nullptr;
+      return *this;
+    }
+    std::string extension;
+    TypeCount* slot = nullptr;
+  };
+
   std::unordered_map<std::string, TypeCount, Hash, std::equal_to<>> table_;
+  LastSlot last_;
 };
 
 }  // namespace sorvane

@@ -76,7 +76,6 @@ ScanOutcome ScanDirectory(UsageView& view, const std::string& path, const ScanOp
   try {
     status = WalkTree(setup, control);
     if (status == OpStatus::Done) subdirs = SumTotals(top);
-    if (status == OpStatus::Done && options.census != nullptr) options.census->largest.NumberInListingOrder(top);
   } catch (const std::bad_alloc&) {
     status = OpStatus::OutOfMemory;
   }

@@ -45,7 +45,8 @@ void CreditLinkedFiles(DirNode& top, std::vector<LinkedDir*>& dirs, bool lowerCa
       DirNode& d = *f.dir;
       if (ledger != nullptr) ledger->credited.emplace_back(key, &d);
       d.ownBytes = AddBytes(d.ownBytes, file.bytes);
-      if (census != nullptr) census->Count(d, file.name, file.bytes, file.mtime, FileOrder(file.dirsBefore, file.listIndex));
+      if (census != nullptr)
+        census->Count(d, file.name, file.bytes, file.mtime, FileOrder(file.dirsBefore, file.listIndex) | kOrderSettled);
       const bool larger = file.bytes > d.largestBytes;
       const bool earlierTie = file.bytes == d.largestBytes && file.bytes > 0 && file.listIndex < f.linked->bestIndex;
       if (larger || earlierTie) {

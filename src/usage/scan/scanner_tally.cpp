@@ -10,7 +10,6 @@ void FolderTally::Clear() {
   largestName.clear();
   subdirs.clear();
   linked.clear();
-  kept.clear();
   unreadable = false;
   files = fileBytes = excluded = 0;
 }
@@ -47,7 +46,7 @@ void TallyEntry(FolderTally& tally, int dirFd, const char* name, std::uint32_t l
   if (gather.Gathering()) {
     gather.types.Add(name, bytes);
     if (gather.Wanted(bytes))
-      tally.kept.push_back(TalliedFile{name, bytes, facts.mtime, listIndex, static_cast<std::uint32_t>(tally.subdirs.size())});
+      gather.Keep(name, bytes, facts.mtime, FileOrder(static_cast<std::uint32_t>(tally.subdirs.size()), listIndex));
   }
   if (bytes > tally.largestBytes) {
     tally.largestBytes = bytes;

@@ -12,15 +12,6 @@
 
 namespace sorvane {
 
-// A file large enough to be kept by the scan's census.
-struct TalliedFile {
-  std::string name;
-  std::uint64_t bytes;
-  std::int64_t mtime;
-  std::uint32_t listIndex;
-  std::uint32_t dirsBefore;  // subdirs of this tally listed before it
-};
-
 struct TalliedSubdir {
   std::string name;     // the listing's bytes
   std::uint64_t bytes;  // its own blocks, or 0 for apparent sizes
@@ -34,7 +25,6 @@ struct FolderTally {
   std::string largestName;                   // the listing's bytes
   std::vector<TalliedSubdir> subdirs;
   std::vector<LinkedFile> linked;            // dirsBefore counts subdirs of this tally only
-  std::vector<TalliedFile> kept;             // for the census, as large as its floor asks
   bool unreadable = false;                   // an entry that could not be stat'ed
   std::uint64_t files = 0;                   // every entry that is not a folder, for progress
   std::uint64_t fileBytes = 0;               // and their sizes, linked ones included
@@ -43,7 +33,8 @@ struct FolderTally {
   void Clear();
 };
 
-// Classifies the entry name of the folder dirFd and adds it to tally, its type to gather.
+// Classifies the entry name of the folder dirFd and adds it to tally; a file goes to the
+// census through gather too, its order counting the subdirectories of this tally only.
 // listIndex is its position in the folder's listing; positions only need to grow along the
 // listing.
 void TallyEntry(FolderTally& tally, int dirFd, const char* name, std::uint32_t listIndex,

@@ -130,6 +130,11 @@ class Walk {
       for (Worker& w : workers_)
         for (LinkedDir& d : w.linked) linked.push_back(&d);
       CreditLinkedFiles(top_, linked, lowerCase_, links_, census_);
+      if (census_ != nullptr) {
+        std::vector<SplitRun> runs;
+        for (Worker& w : workers_) runs.insert(runs.end(), w.splitRuns.begin(), w.splitRuns.end());
+        census_->largest.NumberInListingOrder(top_, runs);
+      }
     } catch (const std::bad_alloc&) {
       return OpStatus::OutOfMemory;
     }
@@ -143,6 +148,7 @@ class Walk {
     FolderTally tally;
     std::vector<PendingDir> children;
     CensusShare census;
+    std::vector<SplitRun> splitRuns;
   };
 
   bool Stopping() const { return failed_.load(std::memory_order_relaxed) || control_.Cancelled(); }
@@ -250,6 +256,7 @@ class Walk {
 
     FolderTally& tally = worker.tally;
     tally.Clear();
+    worker.census.folder = &dir;
     const int dirFd = fd.Get();
     const bool mayShare = running_ > 1;
     std::shared_ptr<SplitFolder> split;
@@ -295,7 +302,7 @@ class Walk {
       worker.children.clear();
       Settling settling;
       settling.unreadable = listingFailed;
-      Absorb(dir, tally, settling, worker);
+      Absorb(dir, tally, 0, settling, worker);
       Finish(dir, std::move(fd), settling, worker);
       return;
     }
@@ -322,6 +329,7 @@ class Walk {
   }
 
   void StatNames(SplitFolder& folder, StatBatch& batch, Worker& worker) {
+    worker.census.folder = &folder.node;
     const char* name = batch.names.data();
     for (std::uint32_t i = 0; i < batch.count; ++i) {
       if (Stopping()) return;
@@ -342,15 +350,15 @@ class Walk {
     worker.children.clear();
     Settling settling;
     settling.unreadable = folder.listingFailed;
-    Absorb(folder.node, folder.head, settling, worker);
-    for (auto& batch : folder.batches) Absorb(folder.node, batch->tally, settling, worker);
+    Absorb(folder.node, folder.head, 0, settling, worker);
+    for (auto& batch : folder.batches) Absorb(folder.node, batch->tally, batch->firstIndex, settling, worker);
     folder.batches.clear();
     Finish(folder.node, std::move(folder.fd), settling, worker);
   }
 
   // Adds a tally, the next run of dir's listing, to dir's record; creates a record for each
   // subdirectory in it and collects them in worker.children.
-  void Absorb(DirNode& dir, FolderTally& tally, Settling& settling, Worker& worker) {
+  void Absorb(DirNode& dir, FolderTally& tally, std::uint32_t firstIndex, Settling& settling, Worker& worker) {
     std::vector<PendingDir>& children = worker.children;
     control_.CountFiles(tally.files, tally.fileBytes);
     if (tally.excluded > 0) control_.CountExcluded(tally.excluded);
@@ -365,9 +373,8 @@ class Walk {
       file.dirsBefore += dirsBefore;
       settling.linked.push_back(std::move(file));
     }
-    for (TalliedFile& file : tally.kept)
-      worker.census.Keep(KeptFile{&dir, std::move(file.name), file.bytes, file.mtime,
-                                  FileOrder(file.dirsBefore + dirsBefore, file.listIndex)});
+    // Files kept from a later run of the listing counted only that run's subdirectories.
+    if (dirsBefore > 0 && worker.census.Gathering()) worker.splitRuns.push_back(SplitRun{&dir, firstIndex, dirsBefore});
     for (TalliedSubdir& sub : tally.subdirs) {
       DirNode* child = AllocNode();
       if (lowerCase_) {

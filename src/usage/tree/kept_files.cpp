@@ -30,6 +30,8 @@ std::string PathBelow(const KeptFile& file, const DirNode& top) {
 
 void KeptFiles::Offer(KeptFile file) {
   if (file.bytes < floor_) return;
+  // The heap never grows past the cap by more than a tie: no doubling beyond it.
+  if (files_.capacity() == 0) files_.reserve(std::min<std::size_t>(cap_, 1 << 16) + 1);
   if (heldCount_ > 0) {
     if (file.bytes == heldBytes_) heldCount_ += 1;
     else if (file.bytes < heldBytes_) heldCount_ = 0;
@@ -94,10 +96,23 @@ bool KeptFiles::Remove(const DirNode& parent, std::string_view name) {
   return true;
 }
 
-void KeptFiles::NumberInListingOrder(const DirNode& top) {
+void KeptFiles::NumberInListingOrder(const DirNode& top, const std::vector<SplitRun>& runs) {
   if (files_.empty()) return;
   std::unordered_map<const DirNode*, std::vector<KeptFile*>> byDir;
   for (KeptFile& f : files_) byDir[f.parent].push_back(&f);
+  std::unordered_map<const DirNode*, std::vector<std::pair<std::uint32_t, std::uint32_t>>> runsOf;
+  for (const SplitRun& run : runs)
+    if (byDir.count(run.folder) != 0) runsOf[run.folder].push_back({run.firstIndex, run.dirsBefore});
+  for (auto& [dir, starts] : runsOf) {
+    std::sort(starts.begin(), starts.end());
+    for (KeptFile* f : byDir[dir]) {
+      if ((f->order & kOrderSettled) != 0) continue;
+      const auto listIndex = static_cast<std::uint32_t>(f->order);
+      const auto after = std::upper_bound(starts.begin(), starts.end(), std::make_pair(listIndex, UINT32_MAX));
+      if (after != starts.begin()) f->order += static_cast<std::uint64_t>(std::prev(after)->second) << 32;
+    }
+  }
+  for (KeptFile& f : files_) f.order &= ~kOrderSettled;
   for (auto& [dir, files] : byDir)
     std::sort(files.begin(), files.end(), [](const KeptFile* a, const KeptFile* b) { return a->order < b->order; });
   struct Frame {

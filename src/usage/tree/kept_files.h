@@ -12,6 +12,18 @@
 
 namespace sorvane {
 
+// A later run of a large folder's listing, stat'ed apart: its first position in the
+// listing, and the subdirectories listed before it.
+struct SplitRun {
+  const DirNode* folder;
+  std::uint32_t firstIndex;
+  std::uint32_t dirsBefore;
+};
+
+// Marks a parallel scan's order that already counts every subdirectory listed before the
+// file (a hard-linked file, credited once the tree was whole).
+inline constexpr std::uint64_t kOrderSettled = 1ull << 63;
+
 // About a megabyte of files.
 inline constexpr std::size_t kKeptFilesCap = 20000;
 
@@ -48,8 +60,10 @@ class KeptFiles {
   // A file that left the tree; false when it was not kept.
   bool Remove(const DirNode& parent, std::string_view name);
 
-  // Replaces the parallel scan's orders with depth-first listing order below top.
-  void NumberInListingOrder(const DirNode& top);
+  // Replaces the parallel scan's orders with depth-first listing order below top. A file
+  // listed in a split run of a large folder counted only that run's subdirectories: runs
+  // name the subdirectories listed before each such run.
+  void NumberInListingOrder(const DirNode& top, const std::vector<SplitRun>& runs = {});
 
   const std::vector<KeptFile>& Files() const { return files_; }  // in no order
   // The kept files in dir and below it, largest first, ties in listing order.
