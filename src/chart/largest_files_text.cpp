@@ -107,7 +107,10 @@ std::string LargestSummary(const LargestSummaryFacts& facts) {
   if (facts.extension) text = "Type " + TypeName(*facts.extension) + ": ";
   text += FormatThousands(facts.files) + (facts.files == 1 ? " file, " : " files, ") +
           SizeInSpaceUnit(facts.bytes, facts.spaceLabel) + " in all.";
-  if (facts.floor > 0)
+  // A floor of one byte left out only the empty files.
+  if (facts.floor == 1)
+    text += " Empty files were not kept.";
+  else if (facts.floor > 0)
     text += " Files smaller than " + SizeInSpaceUnit(facts.floor, facts.spaceLabel) + " were not kept.";
   return text;
 }

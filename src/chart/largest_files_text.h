@@ -51,7 +51,8 @@ struct LargestSummaryFacts {
 };
 
 // "3 files, 1.50M in all.", "Type .pdf: 1 file, 12.00K in all.", followed, when not every
-// file was kept, by " Files smaller than 1.00M were not kept."
+// file was kept, by " Files smaller than 1.00M were not kept." (" Empty files were not
+// kept." when only those were left out).
 std::string LargestSummary(const LargestSummaryFacts& facts);
 
 }  // namespace sorvane

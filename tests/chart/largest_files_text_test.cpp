@@ -148,6 +148,7 @@ TEST(LargestSummary, CountsBytesTypeAndTheFloorInTheStatusLinesUnit) {
       {{2, 4096, 0, std::string("pdf"), kSpaceBytes}, "Type .pdf: 2 files, 4,096 bytes in all."},
       {{2, 4096, 512, std::string(""), kSpaceMegabytes},
        "Type (none): 2 files, 4.00K in all. Files smaller than 0.50K were not kept."},
+      {{20000, 81920000, 1, std::nullopt, kSpaceBytes}, "20,000 files, 81,920,000 bytes in all. Empty files were not kept."},
   };
   for (const auto& c : cases) EXPECT_EQ(LargestSummary(c.facts), c.text);
 }

@@ -379,7 +379,7 @@ TEST_F(LargestFilesWindowTest, SaysWhenFilesBelowTheFloorWereNotKept) {
   ASSERT_NE(largest, nullptr);
   EXPECT_EQ(Rows(*largest), (std::vector<std::string>{"a.bin in .", "b.bin in sub"}));
   const std::string summary = Text(largest->Summary());
-  EXPECT_NE(summary.find("Files smaller than 1 bytes were not kept."), std::string::npos) << summary;
+  EXPECT_NE(summary.find("Empty files were not kept."), std::string::npos) << summary;
 }
 
 }  // namespace

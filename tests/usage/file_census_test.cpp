@@ -55,11 +55,13 @@ TEST(KeptFiles, TheFloorRisesPastWholeSizesAndHoldsForKeepAtLeast) {
       {{5, 9, 5, 7}, 3, 0, {9, 7}, 6},
       {{4, 4, 4, 4}, 3, 0, {}, 5},
       // Ties kept while fewer than keepAtLeast would remain.
-      {{4, 4, 4, 4}, 3, 3, {4, 4, 4, 4}, 0},
+      {{4, 4, 4, 4}, 3, 3, {4, 4, 4, 4}, 4},
       {{4, 4, 4, 4, 9, 8, 7}, 3, 3, {9, 8, 7}, 5},
       {{1, 2, 3, 3, 3}, 2, 2, {3, 3, 3}, 3},
       // Below the floor nothing is taken in.
       {{10, 11, 12, 1, 2}, 2, 0, {12, 11}, 11},
+      // Past the cap an eighth of the list goes at once, smallest sizes first.
+      {{1, 2, 3, 4, 5, 6, 7, 8, 9}, 8, 0, {9, 8, 7, 6, 5, 4, 3}, 3},
   };
   for (const Case& c : cases) {
     KeptFiles kept(c.cap, c.keepAtLeast);

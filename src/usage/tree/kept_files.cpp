@@ -4,13 +4,6 @@
 #include <unordered_map>
 
 namespace sorvane {
-namespace {
-
-// The heap's order: the smallest file on top.
-bool Larger(const KeptFile& a, const KeptFile& b) { return a.bytes > b.bytes; }
-
-}  // namespace
-
 bool IsWithin(const DirNode* node, const DirNode& dir) {
   for (; node != nullptr; node = node->parent)
     if (node == &dir) return true;
@@ -30,51 +23,45 @@ std::string PathBelow(const KeptFile& file, const DirNode& top) {
 
 void KeptFiles::Offer(KeptFile file) {
   if (file.bytes < floor_) return;
-  // The heap never grows past the cap by more than a tie: no doubling beyond it.
   if (files_.capacity() == 0) files_.reserve(std::min<std::size_t>(cap_, 1 << 16) + 1);
-  if (heldCount_ > 0) {
-    if (file.bytes == heldBytes_) heldCount_ += 1;
-    else if (file.bytes < heldBytes_) heldCount_ = 0;
-  }
   files_.push_back(std::move(file));
-  std::push_heap(files_.begin(), files_.end(), Larger);
-  while (files_.size() > cap_) {
-    const std::size_t before = files_.size();
-    DropSmallest();
-    if (files_.size() == before) break;
-  }
+  if (files_.size() > std::max(cap_, pruneAt_)) Prune();
 }
 
-void KeptFiles::DropSmallest() {
-  const std::uint64_t smallest = files_.front().bytes;
+void KeptFiles::Prune() {
+  // Without a count to keep, the floor rises past an eighth of the list at once: a scan
+  // then offers far fewer files that are dropped again at once.
+  const std::size_t target = keepAtLeast_ > 0 ? cap_ : cap_ - cap_ / 8;
+  const std::size_t drop = files_.size() - target;
+  std::vector<std::uint64_t> sizes;
+  sizes.reserve(files_.size());
+  for (const KeptFile& f : files_) sizes.push_back(f.bytes);
+  std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(drop - 1), sizes.end());
+  // Every file of the size where the cut falls goes with the smaller ones.
+  const std::uint64_t cut = sizes[drop - 1];
+  std::uint64_t floor = cut == UINT64_MAX ? cut : cut + 1;
+  std::size_t above = 0;
   if (keepAtLeast_ > 0) {
-    if (heldCount_ == 0 || heldBytes_ != smallest) {
-      heldBytes_ = smallest;
-      heldCount_ = static_cast<std::size_t>(
-          std::count_if(files_.begin(), files_.end(), [&](const KeptFile& f) { return f.bytes == smallest; }));
-    }
-    if (files_.size() - heldCount_ < keepAtLeast_) return;
+    above = static_cast<std::size_t>(
+        std::count_if(files_.begin(), files_.end(), [&](const KeptFile& f) { return f.bytes > cut; }));
+    // Fewer than keepAtLeast would remain: the files of that size stay.
+    if (above < keepAtLeast_) floor = cut;
   }
-  while (!files_.empty() && files_.front().bytes == smallest) {
-    std::pop_heap(files_.begin(), files_.end(), Larger);
-    files_.pop_back();
-  }
-  heldCount_ = 0;
-  floor_ = smallest == UINT64_MAX ? smallest : smallest + 1;
+  RaiseFloor(floor);
+  // Held ties are looked at again once enough larger files could have come, and never
+  // before the list has grown by half: a million files of one size cost no more than a few
+  // passes.
+  pruneAt_ = files_.size() > cap_ ? files_.size() + std::max(keepAtLeast_ - above, files_.size() / 2) - 1 : 0;
 }
 
 void KeptFiles::RaiseFloor(std::uint64_t floor) {
   if (floor <= floor_) return;
   floor_ = floor;
   std::erase_if(files_, [&](const KeptFile& f) { return f.bytes < floor; });
-  std::make_heap(files_.begin(), files_.end(), Larger);
-  heldCount_ = 0;
 }
 
 void KeptFiles::DropSubtree(const DirNode& top) {
   std::erase_if(files_, [&](const KeptFile& f) { return IsWithin(f.parent, top); });
-  std::make_heap(files_.begin(), files_.end(), Larger);
-  heldCount_ = 0;
 }
 
 void KeptFiles::Graft(KeptFiles&& scanned, const DirNode* scanRoot, DirNode& top) {
@@ -91,8 +78,6 @@ bool KeptFiles::Remove(const DirNode& parent, std::string_view name) {
                                [&](const KeptFile& f) { return f.parent == &parent && f.name == name; });
   if (it == files_.end()) return false;
   files_.erase(it);
-  std::make_heap(files_.begin(), files_.end(), Larger);
-  heldCount_ = 0;
   return true;
 }
 
@@ -167,7 +152,7 @@ std::vector<const KeptFile*> KeptFiles::Below(const DirNode& dir) const {
 void KeptFiles::Clear() {
   files_.clear();
   floor_ = 0;
-  heldCount_ = 0;
+  pruneAt_ = 0;
 }
 
 }  // namespace sorvane

@@ -38,8 +38,8 @@ struct KeptFile {
 };
 
 // Every file of the tree of at least Floor() bytes, at most cap of them: when one more
-// would pass the cap, every file of the smallest size kept goes and the floor rises above
-// that size. A caller that needs n files whatever their ties (keepAtLeast) holds the floor
+// would pass the cap, the smallest sizes kept go, every file of each, until an eighth of the
+// list has gone, and the floor rises above them. A caller that needs n files whatever their ties (keepAtLeast) holds the floor
 // back while fewer than n would remain, and may then keep more than cap.
 class KeptFiles {
  public:
@@ -72,15 +72,13 @@ class KeptFiles {
   void Clear();
 
  private:
-  void DropSmallest();
+  void Prune();
 
   std::size_t cap_;
   std::size_t keepAtLeast_;
   std::uint64_t floor_ = 0;
-  std::vector<KeptFile> files_;  // a heap, smallest on top
-  // The smallest size, held back by keepAtLeast, and how many files have it.
-  std::uint64_t heldBytes_ = 0;
-  std::size_t heldCount_ = 0;
+  std::vector<KeptFile> files_;
+  std::size_t pruneAt_ = 0;  // with ties held for keepAtLeast: the size that prunes again
 };
 
 // Whether dir is node or one of its ancestors.
