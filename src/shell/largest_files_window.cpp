@@ -180,6 +180,12 @@ bool LargestFilesWindow::eventFilter(QObject* watched, QEvent* event) {
       OpenRow(ChosenRow());
       return true;
     }
+    // As in the legend and the Files window: Shift+F10 opens the menu on the chosen file.
+    if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+      const int row = ChosenRow();
+      ShowFileMenu(row, list_->viewport()->mapToGlobal(list_->visualRect(model_->index(row, 0)).center()));
+      return true;
+    }
   }
   return QDialog::eventFilter(watched, event);
 }

@@ -177,6 +177,19 @@ TEST_F(LargestFilesWindowTest, ItsMenuHasTheLegendsActionsAndTheContainingFolder
   ASSERT_TRUE(target);
   EXPECT_EQ(target->path, tree.Abs("drive/big/deep/more.bin"));
   EXPECT_EQ(target->place, "/big/deep/");
+
+  // The same menu from the keyboard, on the chosen file.
+  texts.clear();
+  largest->List()->setFocus();
+  largest->List()->setCurrentIndex(largest->Rows()->index(RowNamed(*largest, "more.bin"), 0));
+  QTimer::singleShot(50, largest, [&] {
+    if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+      for (QAction* a : menu->actions()) texts << a->text();
+      menu->close();
+    }
+  });
+  QTest::keyClick(largest->List(), Qt::Key_F10, Qt::ShiftModifier);
+  EXPECT_EQ(texts, (QStringList{"&Open", "Open Containing &Folder", "&Copy Path", "Move to &Trash..."}));
 }
 
 // Answers the real question with Yes from a timer once ready() holds (or after ten seconds,
