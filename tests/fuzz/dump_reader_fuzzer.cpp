@@ -3,6 +3,8 @@
 //   - a refused dump gives one line "byte N: ..." with N within the input, or the end;
 //   - a refused dump leaves nothing in the record it was to fill;
 //   - a read dump's every directory holds its own bytes and its subdirectories' totals;
+//   - its largest files lie in the tree, at least the floor, at most the cap, and its types
+//     add up to no more than the tree; a refused dump, or the top's files, leave none;
 //   - a file and a pipe give the same status, message and total: the stream is read as
 //     the file is, wherever a block of it ends.
 #include <fcntl.h>
@@ -53,11 +55,23 @@ Outcome Read(int fd, DumpPart part, std::size_t size) {
   view.scanDir = view.self = view.shown = view.root;
   ScanControl control;
   Outcome outcome;
-  outcome.read = ReadDump(fd, view, "/", part, ScanOptions{}, control);
+  FileCensus census;
+  census.largest = KeptFiles(4);  // small, so that the floor rises
+  ScanOptions options;
+  options.census = &census;
+  outcome.read = ReadDump(fd, view, "/", part, options, control);
   const DirNode& root = *view.root;
-  if (outcome.read.status == OpStatus::Done) {
-    if (part == DumpPart::Tree) CheckTotals(root);
+  const bool counted = outcome.read.status == OpStatus::Done && part == DumpPart::Tree;
+  if (counted) {
+    CheckTotals(root);
+    Require(census.largest.Size() <= 4);
+    for (const KeptFile& file : census.largest.Files())
+      Require(IsWithin(file.parent, root) && file.bytes >= census.largest.Floor());
+    Require(census.types.Total().bytes <= root.treeBytes);
   } else {
+    Require(census.largest.Size() == 0 && census.types.Size() == 0);
+  }
+  if (outcome.read.status != OpStatus::Done) {
     Require(outcome.read.status == OpStatus::BadInput);
     Require(root.firstChild == nullptr && root.treeBytes == 0);
     const std::string& error = outcome.read.error;
