@@ -1,5 +1,6 @@
 #include "shell/entry_actions.h"
 
+#include <QAction>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -175,6 +176,23 @@ void AddEntryActions(QMenu& menu, const EntryTarget& target, MainController& con
                      const EntryDialogs& dialogs) {
   AddActions(menu, target, controller.Dump() == nullptr, !controller.DisplayReplaced() && !controller.Rebuilding(),
              dialogs, [target, &controller, dialogs] { TrashEntry(target, controller, dialogs); });
+}
+
+void AddFileShortcuts(QWidget& window, std::function<std::optional<EntryTarget>()> chosen, EntryDisplay& display,
+                      const EntryDialogs& dialogs) {
+  const auto add = [&window](const QKeySequence& key, std::function<void()> act) {
+    auto* action = new QAction(&window);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(action, &QAction::triggered, &window, std::move(act));
+    window.addAction(action);
+  };
+  add(QKeySequence::Delete, [chosen, &display, &dialogs] {
+    if (const std::optional<EntryTarget> target = chosen()) TrashEntry(*target, display, dialogs);
+  });
+  add(QKeySequence::Copy, [chosen] {
+    if (const std::optional<EntryTarget> target = chosen()) CopyEntryPath(*target);
+  });
 }
 
 }  // namespace sorvane

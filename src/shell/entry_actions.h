@@ -103,4 +103,9 @@ void AddFileActions(QMenu& menu, const EntryTarget& target, EntryDisplay& displa
 void AddEntryActions(QMenu& menu, const EntryTarget& target, MainController& controller,
                      const EntryDialogs& dialogs);
 
+// Delete (Move to Trash) and Ctrl+C (Copy Path) for the file chosen in a list of files,
+// anywhere in window; chosen gives it, or nothing. display and dialogs outlive window.
+void AddFileShortcuts(QWidget& window, std::function<std::optional<EntryTarget>()> chosen, EntryDisplay& display,
+                      const EntryDialogs& dialogs);
+
 }  // namespace sorvane

@@ -1,6 +1,5 @@
 #include "shell/files_window.h"
 
-#include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -271,19 +270,7 @@ void FilesWindow::ShowFileMenu(int position, QPoint at) {
 
 void FilesWindow::AddShortcuts() {
   // As in the main window's legend: the selected file, its full path for Ctrl+C.
-  const auto add = [this](const QKeySequence& key, std::function<void()> act) {
-    auto* action = new QAction(this);
-    action->setShortcut(key);
-    action->setShortcutContext(Qt::WindowShortcut);
-    connect(action, &QAction::triggered, this, std::move(act));
-    addAction(action);
-  };
-  add(QKeySequence::Delete, [this] {
-    if (const std::optional<EntryTarget> target = FileAt(ChosenPosition())) TrashEntry(*target, files_, dialogs_);
-  });
-  add(QKeySequence::Copy, [this] {
-    if (const std::optional<EntryTarget> target = FileAt(ChosenPosition())) CopyEntryPath(*target);
-  });
+  AddFileShortcuts(*this, [this] { return FileAt(ChosenPosition()); }, files_, dialogs_);
 }
 
 bool FilesWindow::Files::FromDump() const { return window_.controller_.FromDump(); }

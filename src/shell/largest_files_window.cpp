@@ -1,6 +1,5 @@
 #include "shell/largest_files_window.h"
 
-#include <QAction>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -205,19 +204,7 @@ void LargestFilesWindow::ShowFileMenu(int row, QPoint at) {
 
 void LargestFilesWindow::AddShortcuts() {
   // As in the main window's legend: the chosen file, its full path for Ctrl+C.
-  const auto add = [this](const QKeySequence& key, std::function<void()> act) {
-    auto* action = new QAction(this);
-    action->setShortcut(key);
-    action->setShortcutContext(Qt::WindowShortcut);
-    connect(action, &QAction::triggered, this, std::move(act));
-    addAction(action);
-  };
-  add(QKeySequence::Delete, [this] {
-    if (const std::optional<EntryTarget> target = FileAt(ChosenRow())) TrashEntry(*target, listing_, dialogs_);
-  });
-  add(QKeySequence::Copy, [this] {
-    if (const std::optional<EntryTarget> target = FileAt(ChosenRow())) CopyEntryPath(*target);
-  });
+  AddFileShortcuts(*this, [this] { return FileAt(ChosenRow()); }, listing_, dialogs_);
 }
 
 bool LargestFilesWindow::Listing::FromDump() const { return window_.controller_.Dump() != nullptr; }
