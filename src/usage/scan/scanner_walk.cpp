@@ -178,7 +178,11 @@ class Walk {
         if ((batches_.empty() && stack_.empty()) || Stopping()) {
           ready_.notify_all();
           lock.unlock();
-          worker.census.HandOver();
+          try {
+            worker.census.HandOver();
+          } catch (const std::bad_alloc&) {
+            failed_.store(true);
+          }
           return;
         }
         // Batches first: they finish a folder that is already half done.
