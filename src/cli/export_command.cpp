@@ -29,6 +29,11 @@ int RunExportCommand(const CommandLine& cl) {
   options.exclude = rules.get();
   options.timestamp = std::time(nullptr);
   options.threads = cl.threads;
+  std::unique_ptr<DirTreeSink> tree;
+  if (WantsExportTree(cl, settings)) {
+    tree = std::make_unique<DirTreeSink>(settings.apparentSize);
+    options.tree = tree.get();
+  }
 
   OutputFile out(cl.outputFile);
   if (!out.Open()) {
@@ -53,7 +58,7 @@ int RunExportCommand(const CommandLine& cl) {
   }
   ReportUnreadable(control.UnreadableDirs());
   ReportExcluded(control.ExcludedEntries());
-  RecordExport(cl, *start.place, settings);
+  RecordExport(cl, *start.place, settings, tree ? tree->Root() : nullptr);
   return 0;
 }
 

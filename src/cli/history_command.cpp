@@ -125,34 +125,23 @@ void RecordIfAsked(const CommandLine& cl, const MainController& controller, cons
   RecordScan(DefaultHistoryPath(), SnapshotOfView(controller, settings), LimitsOf(settings));
 }
 
-void RecordExport(const CommandLine& cl, const StartPlace& place, const Settings& settings) {
+bool WantsExportTree(const CommandLine& cl, const Settings& settings) {
+  return cl.record && settings.historyKeep > 0;
+}
+
+void RecordExport(const CommandLine& cl, const StartPlace& place, const Settings& settings, const DirNode* tree) {
   if (!cl.record) return;
   if (settings.historyKeep <= 0) {
     std::fprintf(stderr, "sorvane: the history is off ([History] Keep=0): the scan is not recorded\n");
     return;
   }
-  if (cl.outputFile == "-") {
-    std::fprintf(stderr, "sorvane: --record: a scan written to standard output is not recorded\n");
-    return;
-  }
-  // The export streams its scan without keeping a tree: the history reads it back from the
-  // file just written, which holds what the scan saw.
-  DumpSource dump(cl.outputFile, false);
-  ScanOptions options;
-  options.apparentSize = settings.apparentSize;
-  UsageView view;
-  const DumpRead read = ReadWholeDump(dump, options, view);
-  if (read.status != OpStatus::Done) {
-    std::fprintf(stderr, "sorvane: --record: %s cannot be read back: %s\n", Escaped(cl.outputFile).c_str(),
-                 read.error.c_str());
-    return;
-  }
+  if (tree == nullptr) return;
   HistorySnapshot snapshot;
   snapshot.place = PlaceOf(place.driveString, place.currentPath);
   snapshot.time = static_cast<std::int64_t>(std::time(nullptr));
   snapshot.apparentSize = settings.apparentSize;
   snapshot.exclusions = ExclusionText(settings.excludePatterns, settings.excludeCaches);
-  SnapshotTree(*view.root, snapshot);
+  SnapshotTree(*tree, snapshot);
   RecordScan(DefaultHistoryPath(), snapshot, LimitsOf(settings));
 }
 

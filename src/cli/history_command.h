@@ -21,8 +21,12 @@ HistorySnapshot SnapshotOfView(const MainController& controller, const Settings&
 // With --record, adds the controller's scan to the history (a dump's tree never).
 void RecordIfAsked(const CommandLine& commandLine, const MainController& controller, const Settings& settings);
 
-// With --record, adds the scan --export wrote to FILE to the history (read back from it).
-void RecordExport(const CommandLine& commandLine, const StartPlace& place, const Settings& settings);
+// Whether --export is to build the folders' tree beside the dump, for the history.
+bool WantsExportTree(const CommandLine& commandLine, const Settings& settings);
+// With --record, adds the scan --export wrote to the history: tree is the folders' tree the
+// same walk built (WantsExportTree), whatever the dump went to, standard output included.
+void RecordExport(const CommandLine& commandLine, const StartPlace& place, const Settings& settings,
+                  const DirNode* tree);
 
 // The changes of the shown directory's entries since --since's scan or dump; nothing
 // (error: one line) when there is nothing to compare with.

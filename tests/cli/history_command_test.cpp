@@ -125,6 +125,27 @@ TEST_F(HistoryCommandTest, SinceADumpAgreesWithSinceTheStoredScan) {
   EXPECT_NE(other.err.find("describes"), std::string::npos) << other.err;
 }
 
+// The export records the folders' tree its own walk built, wherever the dump goes: with
+// nothing changed since, every entry and the total compare at 0, in either kind of size.
+TEST_F(HistoryCommandTest, AnExportToStandardOutputIsRecordedFromItsOwnWalk) {
+  for (const std::string sizes : {"", "--apparent-size "}) {
+    const CommandResult exported = Run(sizes + "--record --export - " + Top());
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.err, "");
+    EXPECT_EQ(exported.out.rfind("[1,2,{", 0), 0u);
+    const CommandResult since = Run(sizes + "--list --since last " + Top());
+    ASSERT_EQ(since.status, 0) << since.err;
+    std::istringstream lines(since.out);
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+      const std::size_t tab = line.find('\t');
+      if (line.rfind("total\t", 0) == 0) EXPECT_EQ(line.substr(line.rfind('\t')), "\t0") << sizes << line;
+      else EXPECT_EQ(line.substr(tab, 3), "\t0\t") << sizes << line;
+    }
+    EXPECT_GE(count, 3) << since.out;
+  }
+}
+
 TEST_F(HistoryCommandTest, WhatCannotBeComparedSaysWhyInOneLine) {
   ASSERT_EQ(Run("--record --list " + Top()).status, 0);
   struct Case {

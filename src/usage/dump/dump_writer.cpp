@@ -157,7 +157,14 @@ ExportOutcome ExportTree(const std::string& path, OutputFile& out, const ExportO
     setup.rules = RulesBelow(st, false, options.exclude);
     setup.threads = options.threads != 0 ? options.threads : DefaultScanThreads();
     ExportSink sink(out, control, std::move(head));
-    const OpStatus status = Walk(setup, sink, control);
+    OpStatus status;
+    if (options.tree != nullptr) {
+      options.tree->SetTopBlocks(st.stx_blocks * 512);
+      TeeSink both({&sink, options.tree});
+      status = Walk(setup, both, control);
+    } else {
+      status = Walk(setup, sink, control);
+    }
     if (status == OpStatus::OutOfMemory) {
       error = kAllocErrorText;
       return {ExportStatus::OutOfMemory};

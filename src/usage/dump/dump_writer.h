@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "usage/scan/dir_tree_sink.h"
 #include "usage/scan/exclusion_rules.h"
 #include "io/output_file.h"
 #include "usage/scan/scan_control.h"
@@ -18,6 +19,7 @@ struct ExportOptions {
   const ExclusionRules* exclude = nullptr;
   std::time_t timestamp = 0;  // of the metadata
   unsigned threads = 0;       // 0: DefaultScanThreads()
+  DirTreeSink* tree = nullptr;  // also given the walk: the folders' tree of what was written
 };
 
 // A name as a JSON string in the dump's spelling: quotes, backslashes and control bytes
