@@ -16,9 +16,8 @@ int RunAccountCommand(const CommandLine& cl) {
     std::fprintf(stderr, "sorvane: --account counts blocks on disk: --apparent-size cannot be combined with it\n");
     return 2;
   }
-  Settings settings = CommandSettings(cl);
+  Settings settings = ScriptSettings(cl);
   settings.apparentSize = false;
-  settings.labels.flags &= static_cast<std::uint16_t>(~(kLowerCase | kFreeSpaceSlice));
   HeadlessPort port;
   MainController controller(settings, port);
   SystemDriveSource drives;

@@ -49,6 +49,12 @@ Settings CommandSettings(const CommandLine& cl) {
   return settings;
 }
 
+Settings ScriptSettings(const CommandLine& cl) {
+  Settings settings = CommandSettings(cl);
+  settings.labels.flags &= static_cast<std::uint16_t>(~(kLowerCase | kFreeSpaceSlice));
+  return settings;
+}
+
 int StartHeadless(MainController& controller, HeadlessPort& port, const CommandLine& cl, DriveSource& drives) {
   controller.SetScanThreads(cl.threads);
   if (!cl.importFile.empty()) {

@@ -35,6 +35,10 @@ void ReportUnreadable(std::uint64_t unreadable);
 // One line on stderr when an exclusion left entries out.
 void ReportExcluded(std::uint64_t excluded);
 
+// CommandSettings for output that scripts read: names as the file system gives them, and
+// no free-space entry unless the caller asks for it.
+Settings ScriptSettings(const CommandLine& commandLine);
+
 // The command line's choices that outrank the settings: the kind of sizes, the free space.
 void ApplyCommandLine(const CommandLine& commandLine, Settings& settings);
 

@@ -14,9 +14,8 @@
 namespace sorvane {
 
 int RunListCommand(const CommandLine& cl) {
-  Settings settings = CommandSettings(cl);
   // Scripts read names as the file system gives them, and the free space only on request.
-  settings.labels.flags &= static_cast<std::uint16_t>(~(kLowerCase | kFreeSpaceSlice));
+  Settings settings = ScriptSettings(cl);
   if (cl.freeSpace) settings.labels.flags |= kFreeSpaceSlice;
   HeadlessPort port;
   MainController controller(settings, port);

@@ -29,13 +29,6 @@ int Finish(const MainController& controller, const std::string& out) {
   return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-Settings ScriptSettings(const CommandLine& cl) {
-  Settings settings = CommandSettings(cl);
-  // Paths are printed as the file system gives them.
-  settings.labels.flags &= static_cast<std::uint16_t>(~(kLowerCase | kFreeSpaceSlice));
-  return settings;
-}
-
 }  // namespace
 
 int RunTopCommand(const CommandLine& cl) {

@@ -20,6 +20,7 @@
 #include "shell/legend_list.h"
 #include "shell/progress_window.h"
 #include "settings/settings_sections.h"
+#include "support/quiet_port.h"
 #include "support/temp_tree.h"
 #include "support/window_waits.h"
 
@@ -341,14 +342,7 @@ TEST_F(MainWindowTest, MovesDuringARefreshShowAtOnceAndEndOnTheDisksTotals) {
   ASSERT_TRUE(test::RunEventsUntil([&] { return c.State().shownPath == "/big/" && !c.Refreshing(); }));
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
 
-  struct QuietPort : MainWindowPort {
-    void Invalidate() override {}
-    void OpenFilesWindow() override {}
-    void OpenProgress() override {}
-    void CloseProgress() override {}
-    void SetProgressPath(const std::string&) override {}
-    void ReportAllocFailure() override {}
-  } port;
+  test::QuietPort port;
   MainController fresh(settings, port);
   fresh.SetStartPlace(tree.Abs("drive"), "/big/");
   fresh.ScanTree();

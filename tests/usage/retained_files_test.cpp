@@ -4,21 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "scan_helpers.h"
+#include "support/quiet_port.h"
 #include "support/temp_tree.h"
 #include "usage/control/main_controller.h"
 #include "usage/drives/drives.h"
 
 namespace sorvane {
 namespace {
-
-struct QuietPort : MainWindowPort {
-  void Invalidate() override {}
-  void OpenFilesWindow() override {}
-  void OpenProgress() override {}
-  void CloseProgress() override {}
-  void SetProgressPath(const std::string&) override {}
-  void ReportAllocFailure() override {}
-};
 
 std::vector<std::string> LargestBelow(const MainController& controller, const DirNode& dir) {
   std::vector<std::string> paths;
@@ -44,7 +36,7 @@ class RetainedFilesTest : public ::testing::Test {
   test::TempTree tree;
   std::string drive;
   Settings settings;
-  QuietPort port;
+  test::QuietPort port;
   MainController controller{settings, port};
   DirNode* root = nullptr;
 };
