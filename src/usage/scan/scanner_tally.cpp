@@ -14,27 +14,26 @@ void FolderTally::Clear() {
   files = fileBytes = excluded = 0;
 }
 
-void TallyEntry(FolderTally& tally, int dirFd, const char* name, std::uint32_t listIndex,
-                const EntryRules& rules, CensusShare& gather) {
-  const EntryFacts facts = ClassifyEntry(dirFd, name, rules);
+void TallyEntry(FolderTally& tally, const char* name, std::uint32_t listIndex, const EntryFacts& facts,
+                bool apparentSize, CensusShare& gather) {
   switch (facts.kind) {
     case EntryKind::Gone:
     case EntryKind::OtherMount:
-    case EntryKind::Excluded:  // patterns are matched before the entry is stat'ed
       return;
     case EntryKind::Unstatable:
       tally.unreadable = true;
       return;
+    case EntryKind::Excluded:
     case EntryKind::CacheDir:
       tally.excluded += 1;
       return;
     case EntryKind::Dir:
-      tally.subdirs.push_back(TalliedSubdir{name, rules.apparentSize ? 0 : facts.dsize});
+      tally.subdirs.push_back(TalliedSubdir{name, apparentSize ? 0 : facts.dsize});
       return;
     case EntryKind::File:
       break;
   }
-  const std::uint64_t bytes = facts.Bytes(rules.apparentSize);
+  const std::uint64_t bytes = facts.Bytes(apparentSize);
   tally.files += 1;
   tally.fileBytes = AddBytes(tally.fileBytes, bytes);
   if (facts.nlink > 1) {

@@ -28,16 +28,15 @@ struct FolderTally {
   bool unreadable = false;                   // an entry that could not be stat'ed
   std::uint64_t files = 0;                   // every entry that is not a folder, for progress
   std::uint64_t fileBytes = 0;               // and their sizes, linked ones included
-  std::uint64_t excluded = 0;                // folders left out for their CACHEDIR.TAG
+  std::uint64_t excluded = 0;                // entries left out by a pattern or a CACHEDIR.TAG
 
   void Clear();
 };
 
-// Classifies the entry name of the folder dirFd and adds it to tally; a file goes to the
-// census through gather too, its order counting the subdirectories of this tally only.
-// listIndex is its position in the folder's listing; positions only need to grow along the
-// listing.
-void TallyEntry(FolderTally& tally, int dirFd, const char* name, std::uint32_t listIndex,
-                const EntryRules& rules, CensusShare& gather);
+// Adds the entry name, classified as facts, to tally; a file goes to the census through
+// gather too, its order counting the subdirectories of this tally only. listIndex is its
+// position in the folder's listing; positions only need to grow along the listing.
+void TallyEntry(FolderTally& tally, const char* name, std::uint32_t listIndex, const EntryFacts& facts,
+                bool apparentSize, CensusShare& gather);
 
 }  // namespace sorvane

@@ -1,16 +1,15 @@
 #pragma once
-// The records a walk keeps while it runs: the folders to list, the parts of their listings
-// waiting to be handed over, and the batches of a large folder's names that any worker stats.
+// The records of a walk in listing order (walker.cpp): the folders to list and the parts of
+// their listings waiting to be handed over.
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "io/dir_fd.h"
 #include "usage/scan/entry_facts.h"
+#include "usage/scan/walk_core.h"
 
 namespace sorvane::walk {
 
@@ -23,35 +22,29 @@ struct Listed {
   std::shared_ptr<Task> child;  // Dir: its own listing
 };
 
-// One folder to list. Any thread may list it (a worker ahead of the delivery, or the
-// delivering thread itself); the delivering thread alone reads it once it is Ready.
+// A run of a part, as the thread that stat'ed it listed it.
+struct ListedRun {
+  std::vector<Listed> entries;
+  std::string names;
+  void Clear() {
+    entries.clear();
+    names.clear();
+  }
+};
+
+// One folder to list. Any thread may list a part of it; the delivering thread alone reads
+// the part once it is ready.
 struct Task {
-  enum State { Queued, Claimed, Ready };
   // The folder it is listed in: alive while this task may be listed (the delivery's frames
   // and the listings of the tasks above hold it), and never written through.
   const Task* up = nullptr;
   std::string name;                     // as listed in up
-  // up's descriptor; none: opened from the top by names. Guarded by the walk's mutex.
-  std::shared_ptr<SharedDirFd> parent;
-  std::atomic<int> state{Queued};
-  // Written by the thread that claimed it, read by the delivering thread once Ready.
-  std::vector<Listed> entries;          // the part listed
+  std::atomic<bool> ready{false};       // the part listed is settled
+  Listing listing;                      // read by the thread that lists the part
+  // Written by the thread that settles the part, read by the delivering thread once ready.
+  std::vector<Listed> entries;
   std::string names;
-  bool readError = false;
-  bool complete = false;                // the whole listing has been read
-  UniqueFd fd;                          // while not complete
-  std::vector<char> rest;               // the listing read but not yet looked at
-  std::uint64_t listed = 0;             // names listed so far, in every part
-  std::shared_ptr<SharedDirFd> keep;    // its descriptor, lent to its subfolders
-};
-
-// A run of a part's names, stat'ed by whichever worker takes it.
-struct StatBatch {
-  int dirFd = -1;
-  std::vector<std::uint32_t> at;        // the entries' places in the part
-  std::vector<char> names;              // NUL-terminated; written before the batch is queued
-  std::vector<EntryFacts> facts;        // written by the one thread that stats the batch
-  std::atomic<std::uint32_t>* unfinished = nullptr;  // the part's batches not yet stat'ed
+  bool readError = false;               // the listing, or a stat of an entry, failed so far
 };
 
 // A folder being handed over, and the next of its part's entries to hand over.
