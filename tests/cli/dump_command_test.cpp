@@ -13,22 +13,12 @@
 
 #include "support/sanitizer_skips.h"
 #include "support/temp_tree.h"
+#include "support/text_files.h"
 
 namespace sorvane::test {
 namespace {
 
 std::string Sorvane() { return ShellQuote(SORVANE_BINARY); }
-
-std::string Rest(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::string first;
-  std::getline(in, first);
-  std::stringstream rest;
-  rest << in.rdbuf();
-  std::string text = rest.str();
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
-}
 
 // Folders of distinct sizes, hard links, a sparse file, odd names, a symbolic link, and
 // (for anyone but root) a folder that cannot be read.
@@ -117,8 +107,8 @@ TEST(DumpCommand, PeersDumpsImportAsTheScanAndOursReadInThePeers) {
   EXPECT_TRUE(own.err.ends_with(exported.err)) << exported.err;
   const std::string again = dir + "/again.json";
   ASSERT_EQ(user.Run("ncdu -f " + ShellQuote(ourFile) + " -o " + ShellQuote(again)).status, 0);
-  EXPECT_EQ(Rest(again), Rest(ourFile));
-  EXPECT_EQ(Rest(ourFile), Rest(dir + "/ncdu.json"));
+  EXPECT_EQ(AfterFirstLine(again), AfterFirstLine(ourFile));
+  EXPECT_EQ(AfterFirstLine(ourFile), AfterFirstLine(dir + "/ncdu.json"));
   const CommandResult gduReads = user.Run("gdu -n -f " + ShellQuote(ourFile));
   EXPECT_EQ(gduReads.status, 0) << gduReads.err;
   EXPECT_NE(gduReads.out.find("backup"), std::string::npos) << gduReads.out;

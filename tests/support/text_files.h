@@ -23,6 +23,15 @@ inline std::string ReadText(const std::string& path) {
   return text.str();
 }
 
+// A file's text after its first line, without a last newline: a dump below its metadata.
+inline std::string AfterFirstLine(const std::string& path) {
+  std::string text = ReadText(path);
+  const std::size_t end = text.find('\n');
+  text.erase(0, end == std::string::npos ? text.size() : end + 1);
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  return text;
+}
+
 inline std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);

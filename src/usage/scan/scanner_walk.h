@@ -1,5 +1,6 @@
 #pragma once
-// The parallel walk below a scan's top folder.
+// The scan's walk below its top folder: the walk (walk_core.h) with a sink that fills the
+// folders' records on whichever worker finishes each folder.
 
 #include <string>
 

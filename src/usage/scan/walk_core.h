@@ -291,7 +291,7 @@ class WalkCore {
     if (fd < 0 && OutOfDescriptors(errno))
       fd = OpenRetrying([&] { return sink_.OpenFromTop(folder, topFd_); }, [this] { return ReleaseKeptDirs(); });
     listing.fd = UniqueFd(fd);
-    if (fd < 0) listing.openError = errno;
+    if (fd < 0) listing.openError = errno != 0 ? errno : EIO;
     control_.CountEntered();
     if (control_.ClaimPublish(NowNs(), kPublishIntervalNs)) control_.PublishPath(sink_.PathOf(folder));
     if (fd >= 0) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "usage/scan/entry_facts.h"
-#include "usage/scan/walk_core.h"
+#include "usage/scan/walk_listing.h"
 
 namespace sorvane::walk {
 

@@ -1,6 +1,7 @@
 #pragma once
-// A walk of a tree in listing order: workers list and classify folders ahead, in parallel,
-// and the thread that called Walk hands every entry to a sink in depth-first listing order.
+// A walk of a tree in listing order: the walk's workers (walk_core.h) list and classify
+// folders ahead, in parallel, and the thread that called Walk hands every entry to a sink in
+// depth-first listing order.
 // The export writer is such a sink, and so is any new question about a tree that wants its
 // entries in order (largest files, per-type totals, a history writer); several questions
 // share one walk through a sink that passes each call on to each of theirs.
