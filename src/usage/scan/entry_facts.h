@@ -49,6 +49,13 @@ struct EntryFacts {
   std::uint64_t Bytes(bool apparentSize) const { return apparentSize ? asize : dsize; }
 };
 
+// An entry a pattern left out, never stat'ed.
+inline EntryFacts ExcludedFacts() {
+  EntryFacts facts;
+  facts.kind = EntryKind::Excluded;
+  return facts;
+}
+
 // The rules of the walk below the folder that st describes (statx'ed with kEntryStatxMask).
 EntryRules RulesBelow(const struct statx& st, bool apparentSize, const ExclusionRules* exclude);
 

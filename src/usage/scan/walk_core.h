@@ -15,8 +15,7 @@
 //   const char* NameOf(const Folder&): its name in the folder above
 //   int OpenFromTop(const Folder&, int topFd): opens it name by name from the top
 //   std::string PathOf(const Folder&): its path, ending in "/"
-//   Listing* ListingOf(const Folder&): where its listing is kept between parts, or null
-//     when a folder is always listed whole
+//   Listing* ListingOf(const Folder&): where its listing waits between parts; null: listed whole
 //   std::uint32_t PartLimit(): the most names one part of a listing takes
 //   void Expect(Run&, std::size_t names, std::size_t nameBytes): the part's first read
 //   void Entry(Worker&, const Folder&, Run&, const char* name, std::uint32_t index,
@@ -105,7 +104,8 @@ class WalkCore {
     Finish();
   }
 
-  // Ends the workers and joins them. What was queued is dropped (TakeQueued first to keep it).
+  // Ends the workers and joins them; batches not yet stat'ed are dropped, queued folders
+  // stay for TakeQueued.
   void Finish() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -131,7 +131,9 @@ class WalkCore {
   Worker& WorkerAt(unsigned i) { return workers_[i]; }
   unsigned Workers() const { return running_; }
 
-  bool Stopping() const { return failed_.load(std::memory_order_relaxed) || stopped_.load(std::memory_order_relaxed) || control_.Cancelled(); }
+  bool Stopping() const {
+    return failed_.load(std::memory_order_relaxed) || stopped_.load(std::memory_order_relaxed) || control_.Cancelled();
+  }
   bool OutOfMemory() const { return failed_.load(); }
   void Stop() { stopped_.store(true); }
 
@@ -255,7 +257,7 @@ class WalkCore {
     }
   }
 
-  // Wakes as many idle workers as there are new pieces of work. Called with mutex_ held.
+  // One wake for each new piece of work. Called with mutex_ held.
   void WakeLocked(std::size_t tasks) {
     if (idle_ == 0) return;
     if (tasks >= idle_) {
@@ -319,8 +321,10 @@ class WalkCore {
     std::size_t nameBytes = 0;
     const std::size_t ahead = reader.Ahead(nameBytes);
     std::size_t headNames = std::min<std::size_t>(ahead, limit);
-    if (mayShare) headNames = std::min<std::size_t>(headNames, at->listed < kSplitAfter ? kSplitAfter - at->listed : 0);
-    if (ahead > 0) sink_.Expect(head, headNames, headNames == ahead ? nameBytes : nameBytes / ahead * headNames + headNames);
+    const std::uint64_t unsplit = kSplitAfter - std::min<std::uint64_t>(at->listed, kSplitAfter);
+    if (mayShare) headNames = std::min<std::uint64_t>(headNames, unsplit);
+    // Room for what the head run takes of the first read, and no more.
+    if (ahead > 0) sink_.Expect(head, headNames, headNames == ahead ? nameBytes : nameBytes * headNames / ahead + 1);
     std::string dirPath;  // built at the first name a pattern has to see
     std::shared_ptr<Part> split;
     StatBatch* batch = nullptr;
@@ -336,7 +340,8 @@ class WalkCore {
         excluded = ExcludedByPattern(rules_, dirPath, name);
       }
       if (!split && !(mayShare && at->listed > kSplitAfter)) {
-        sink_.Entry(worker.sink, folder, head, name, index++, excluded ? ExcludedFacts() : ClassifyEntry(dirFd, name, rules_));
+        const EntryFacts facts = excluded ? ExcludedFacts() : ClassifyEntry(dirFd, name, rules_);
+        sink_.Entry(worker.sink, folder, head, name, index++, facts);
         continue;
       }
       if (!split) {
@@ -462,12 +467,6 @@ class WalkCore {
       pending.parent.reset();
     }
     return released;
-  }
-
-  static EntryFacts ExcludedFacts() {
-    EntryFacts facts;
-    facts.kind = EntryKind::Excluded;
-    return facts;
   }
 
   S& sink_;
