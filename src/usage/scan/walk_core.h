@@ -448,8 +448,13 @@ class WalkCore {
   std::shared_ptr<SharedDirFd> Keep(Listing& listing) {
     if (!listing.fd.Valid()) return nullptr;
     if (openFds_.fetch_add(1, std::memory_order_relaxed) < fdBudget_.load(std::memory_order_relaxed)) {
-      const int fd = listing.complete ? listing.fd.Release() : ::fcntl(listing.fd.Get(), F_DUPFD_CLOEXEC, 0);
-      if (fd >= 0) return std::make_shared<SharedDirFd>(fd, openFds_);
+      // Owned until the record holds it: memory running out here must not leak it.
+      UniqueFd fd(listing.complete ? listing.fd.Release() : ::fcntl(listing.fd.Get(), F_DUPFD_CLOEXEC, 0));
+      if (fd.Valid()) {
+        auto kept = std::make_shared<SharedDirFd>(fd.Get(), openFds_);
+        fd.Release();
+        return kept;
+      }
     }
     openFds_.fetch_sub(1, std::memory_order_relaxed);
     return nullptr;
