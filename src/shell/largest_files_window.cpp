@@ -134,6 +134,7 @@ void LargestFilesWindow::Refill() {
   facts.extension = type_;
   facts.spaceLabel = labels.spaceLabel;
   model_->SetRows(std::move(rows), labels.spaceLabel);
+  FitSizeColumn();
   summary_->setText(Utf8(LargestSummary(facts)));
   headingText_ = QStringLiteral("Largest files below ") +
                  Utf8(DisplayText(ShownText(DisplayPath(state.shownDrive, state.shownPath), labels)));
@@ -146,6 +147,20 @@ void LargestFilesWindow::Refill() {
 void LargestFilesWindow::ShowHeading() {
   heading_->setText(ElideMiddle(headingText_, heading_->fontMetrics(), heading_->width()));
   heading_->setToolTip(headingText_);
+}
+
+// Every size is in one unit, so the largest has the widest text; the column grows to show it
+// whole, whatever the font, and never shrinks below what the user gave it.
+void LargestFilesWindow::FitSizeColumn() {
+  int largest = -1;
+  for (int r = 0; r < model_->rowCount(); ++r)
+    if (largest < 0 || model_->Row(r)->bytes > model_->Row(largest)->bytes) largest = r;
+  if (largest < 0) return;
+  QHeaderView* header = list_->header();
+  const int wanted = std::max(list_->sizeHintForIndex(model_->index(largest, LargestFilesModel::kSizeColumn)).width(),
+                              header->sectionSizeHint(LargestFilesModel::kSizeColumn));
+  if (header->sectionSize(LargestFilesModel::kSizeColumn) < wanted)
+    header->resizeSection(LargestFilesModel::kSizeColumn, wanted);
 }
 
 void LargestFilesWindow::resizeEvent(QResizeEvent* event) {

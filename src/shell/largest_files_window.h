@@ -53,6 +53,7 @@ class LargestFilesWindow : public QDialog {
  private:
   void AddShortcuts();
   void ShowHeading();
+  void FitSizeColumn();
   void OpenRow(int row);
 
   // The kept files as the entry actions see them.

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -127,6 +128,14 @@ TEST_F(LargestFilesWindowTest, ListsTheLargestFilesWithTheirFoldersAndFollowsThe
     all += tree.AllocatedBytes(std::string("drive/") + file);
   EXPECT_EQ(Text(largest->Summary()), "6 files, " + FormatThousands(all) + " bytes in all.");
   EXPECT_NE(largest->Heading()->toolTip().toStdString().find(tree.Abs("drive")), std::string::npos);
+
+  // The size column shows the largest size whole, in a large font too.
+  QFont large = largest->List()->font();
+  large.setPointSize(24);
+  largest->List()->setFont(large);
+  largest->Refill();
+  EXPECT_GE(largest->List()->header()->sectionSize(LargestFilesModel::kSizeColumn),
+            QFontMetrics(large).horizontalAdvance(size.data().toString()));
 
   // The unit of the status lines.
   settings.labels.spaceLabel = kSpaceKilobytes;
