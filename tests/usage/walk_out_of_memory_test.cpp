@@ -22,12 +22,13 @@
 #include "support/temp_tree.h"
 #include "usage/scan/walker.h"
 
-#ifndef SORVANE_SANITIZER
 namespace {
 // Allocations left before the one that fails; negative: none fails.
 std::atomic<long> allocationsLeft{-1};
 }  // namespace
 
+// A sanitizer has an allocator of its own: there the test is skipped.
+#ifndef SORVANE_SANITIZER
 void* operator new(std::size_t size) {
   if (allocationsLeft.load(std::memory_order_relaxed) >= 0 && allocationsLeft.fetch_sub(1) == 0)
     throw std::bad_alloc();

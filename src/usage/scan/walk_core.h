@@ -296,10 +296,7 @@ class WalkCore {
     if (fd < 0) listing.openError = errno != 0 ? errno : EIO;
     control_.CountEntered();
     if (control_.ClaimPublish(NowNs(), kPublishIntervalNs)) control_.PublishPath(sink_.PathOf(folder));
-    if (fd >= 0) {
-      ListPart(folder, &listing, kept == nullptr, worker);
-      return;
-    }
+    if (fd >= 0) return ListPart(folder, &listing, kept == nullptr, worker);
     listing.failed = true;
     listing.complete = true;
     worker.settled.runs.clear();
@@ -371,11 +368,8 @@ class WalkCore {
       }
     }
     if (reader.Failed()) at->failed = true;
-    if (reader.Ended()) {
-      at->complete = true;
-    } else {
-      at->rest = reader.Park();
-    }
+    at->complete = reader.Ended();
+    if (!at->complete) at->rest = reader.Park();
     if (!split) {
       worker.settled.runs.clear();
       worker.settled.runs.emplace_back(&head, 0);
