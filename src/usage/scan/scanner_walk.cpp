@@ -57,7 +57,7 @@ class TreeSink {
 
   walk::Listing* ListingOf(DirNode*) const { return nullptr; }
   std::uint32_t PartLimit() const { return UINT32_MAX; }
-  void Expect(FolderTally&, std::size_t, std::size_t) const {}
+  void Expect(FolderTally&, std::size_t, std::size_t, std::size_t) const {}
   bool MayStartFolder() const { return true; }
   void Ready(DirNode*) const {}
   void WorkerDone(TreeWorker& worker) const { worker.census.HandOver(); }

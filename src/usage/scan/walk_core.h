@@ -17,7 +17,8 @@
 //   std::string PathOf(const Folder&): its path, ending in "/"
 //   Listing* ListingOf(const Folder&): where its listing waits between parts; null: listed whole
 //   std::uint32_t PartLimit(): the most names one part of a listing takes
-//   void Expect(Run&, std::size_t names, std::size_t nameBytes): the part's first read
+//   void Expect(Run&, std::size_t names, std::size_t nameBytes, std::size_t most): what the
+//     head run takes of the part's first read, and the most it can take
 //   void Entry(Worker&, const Folder&, Run&, const char* name, std::uint32_t index,
 //              const EntryFacts&): one entry; kind Excluded when a pattern left it out unstat'ed
 //   void Settle(Worker&, const Folder&, Settled<S>&): a part of the listing is stat'ed; the
@@ -317,11 +318,12 @@ class WalkCore {
     const bool mayShare = running_ > 1;
     std::size_t nameBytes = 0;
     const std::size_t ahead = reader.Ahead(nameBytes);
-    std::size_t headNames = std::min<std::size_t>(ahead, limit);
     const std::uint64_t unsplit = kSplitAfter - std::min<std::uint64_t>(at->listed, kSplitAfter);
-    if (mayShare) headNames = std::min<std::uint64_t>(headNames, unsplit);
+    const std::size_t most = mayShare ? std::min<std::uint64_t>(limit, unsplit) : limit;  // the head run's
+    const std::size_t headNames = std::min(ahead, most);
     // Room for what the head run takes of the first read, and no more.
-    if (ahead > 0) sink_.Expect(head, headNames, headNames == ahead ? nameBytes : nameBytes * headNames / ahead + 1);
+    if (ahead > 0)
+      sink_.Expect(head, headNames, headNames == ahead ? nameBytes : nameBytes * headNames / ahead + 1, most);
     std::string dirPath;  // built at the first name a pattern has to see
     std::shared_ptr<Part> split;
     StatBatch* batch = nullptr;
@@ -383,6 +385,8 @@ class WalkCore {
   // Queues a full batch for any worker; stats it here when enough are queued already, so
   // that the names waiting stay few whatever the folder's size.
   void Dispatch(const std::shared_ptr<Part>& part, StatBatch& batch, Worker& worker) {
+    // Made here, by the lister: runs allocated on many threads would hold memory in each.
+    sink_.Expect(batch.run, batch.count, batch.names.size(), batch.count);
     {
       std::lock_guard<std::mutex> lock(mutex_);
       if (batches_.size() < running_) {

@@ -9,8 +9,9 @@ void ReleaseTasks(std::vector<std::shared_ptr<Task>> tasks) {
     std::shared_ptr<Task> task = std::move(tasks.back());
     tasks.pop_back();
     if (task.use_count() != 1) continue;  // another holder among these lets it go
-    for (Listed& listed : task->entries)
-      if (listed.child) tasks.push_back(std::move(listed.child));
+    for (ListedRun& run : task->runs)
+      for (Listed& listed : run.entries)
+        if (listed.child) tasks.push_back(std::move(listed.child));
   }
 }
 

@@ -26,9 +26,11 @@ struct Listed {
 struct ListedRun {
   std::vector<Listed> entries;
   std::string names;
+  std::size_t most = 0;  // the most entries it can take: room made once past its first read
   void Clear() {
     entries.clear();
     names.clear();
+    most = 0;
   }
 };
 
@@ -41,15 +43,17 @@ struct Task {
   std::string name;                     // as listed in up
   std::atomic<bool> ready{false};       // the part listed is settled
   Listing listing;                      // read by the thread that lists the part
-  // Written by the thread that settles the part, read by the delivering thread once ready.
-  std::vector<Listed> entries;
-  std::string names;
+  // Written by the thread that settles the part, read by the delivering thread once ready:
+  // the part's runs in listing order, as the threads that stat'ed them filled them.
+  std::vector<ListedRun> runs;
+  std::size_t listed = 0;               // entries in the runs
   bool readError = false;               // the listing, or a stat of an entry, failed so far
 };
 
 // A folder being handed over, and the next of its part's entries to hand over.
 struct Frame {
   std::shared_ptr<Task> task;
+  std::size_t run = 0;
   std::size_t next = 0;
 };
 

@@ -52,62 +52,54 @@ class PartSink {
   void WorkerDone(Worker&) const {}
 
   // A part waits to be handed over: it holds no spare room when its listing came in one
-  // read, as most do.
-  void Expect(ListedRun& run, std::size_t names, std::size_t nameBytes) const {
+  // read, as most do, and room for the whole run at once, not by doubling, when it did not.
+  void Expect(ListedRun& run, std::size_t names, std::size_t nameBytes, std::size_t most) const {
     run.entries.reserve(names);
     run.names.reserve(nameBytes);
+    run.most = most;
   }
 
   void Entry(Worker&, const Folder&, ListedRun& run, const char* name, std::uint32_t, const EntryFacts& facts) const {
     const auto length = static_cast<std::uint32_t>(std::strlen(name));
-    run.entries.push_back(Listed{static_cast<std::uint32_t>(run.names.size()), length, facts, nullptr});
+    std::vector<Listed>& entries = run.entries;
+    if (entries.size() == entries.capacity() && !entries.empty() && entries.size() < run.most) {
+      run.names.reserve(run.names.size() / entries.size() * run.most + run.most);
+      entries.reserve(run.most);
+    }
+    entries.push_back(Listed{static_cast<std::uint32_t>(run.names.size()), length, facts, nullptr});
     run.names.append(name, length);
   }
 
-  // Puts the part's runs together in its task, counts what they hold, and names the
-  // subfolders to list.
+  // Keeps the part's runs in its task, counts what they hold, and names the subfolders to
+  // list. The runs stay as they were filled: memory is made on the listing's thread alone.
   void Settle(Worker&, const Folder& folder, walk::Settled<PartSink>& settled) {
     Task& task = *folder;
-    if (settled.runs.size() == 1) {
-      task.entries = std::move(settled.runs[0].first->entries);
-      task.names = std::move(settled.runs[0].first->names);
-    } else {
-      std::size_t entries = 0;
-      std::size_t nameBytes = 0;
-      for (auto [run, first] : settled.runs) {
-        entries += run->entries.size();
-        nameBytes += run->names.size();
-      }
-      task.entries.reserve(entries);
-      task.names.reserve(nameBytes);
-      for (auto [run, first] : settled.runs) {
-        const auto offset = static_cast<std::uint32_t>(task.names.size());
-        for (Listed& listed : run->entries) {
-          listed.nameAt += offset;
-          task.entries.push_back(std::move(listed));
-        }
-        task.names += run->names;
-      }
-    }
+    task.runs.clear();
+    task.runs.reserve(settled.runs.size());
+    for (auto [run, first] : settled.runs) task.runs.push_back(std::move(*run));
     if (settled.listing->failed) task.readError = true;
     std::uint64_t files = 0;
     std::uint64_t bytes = 0;
-    for (Listed& listed : task.entries) {
-      const EntryFacts& facts = listed.facts;
-      if (facts.kind == EntryKind::Unstatable) task.readError = true;
-      if (facts.kind == EntryKind::File) {
-        ++files;
-        bytes = AddBytes(bytes, facts.Bytes(apparentSize_));
+    task.listed = 0;
+    for (ListedRun& run : task.runs) {
+      task.listed += run.entries.size();
+      for (Listed& listed : run.entries) {
+        const EntryFacts& facts = listed.facts;
+        if (facts.kind == EntryKind::Unstatable) task.readError = true;
+        if (facts.kind == EntryKind::File) {
+          ++files;
+          bytes = AddBytes(bytes, facts.Bytes(apparentSize_));
+        }
+        if (facts.kind != EntryKind::Dir) continue;
+        auto child = std::make_shared<Task>();
+        child->up = &task;
+        child->name.assign(run.names, listed.nameAt, listed.nameLength);
+        listed.child = child;
+        settled.children.push_back(std::move(child));
       }
-      if (facts.kind != EntryKind::Dir) continue;
-      auto child = std::make_shared<Task>();
-      child->up = &task;
-      child->name.assign(task.names, listed.nameAt, listed.nameLength);
-      listed.child = child;
-      settled.children.push_back(std::move(child));
     }
     control_.CountFiles(files, bytes);
-    waiting_.fetch_add(static_cast<std::int64_t>(task.entries.size()), std::memory_order_relaxed);
+    waiting_.fetch_add(static_cast<std::int64_t>(task.listed), std::memory_order_relaxed);
   }
 
   void Ready(const Folder& task) {
@@ -129,10 +121,10 @@ class PartSink {
   // The part of task was handed over; true when that let the waiting entries fall below the
   // bound that holds workers back.
   bool Delivered(Task& task) {
-    const auto delivered = static_cast<std::int64_t>(task.entries.size());
+    const auto delivered = static_cast<std::int64_t>(task.listed);
     const std::int64_t before = waiting_.fetch_sub(delivered, std::memory_order_relaxed);
-    std::vector<Listed>().swap(task.entries);
-    std::string().swap(task.names);
+    std::vector<ListedRun>().swap(task.runs);
+    task.listed = 0;
     return before >= kWaitingEntries && before - delivered < kWaitingEntries;
   }
 
@@ -200,9 +192,15 @@ class Walker {
       if (core_.Stopping()) return;
       Frame& frame = frames.back();
       Task& task = *frame.task;
-      if (frame.next < task.entries.size()) {
-        const Listed& listed = task.entries[frame.next++];
-        entry.name = std::string_view(task.names.data() + listed.nameAt, listed.nameLength);
+      if (frame.run < task.runs.size() && frame.next == task.runs[frame.run].entries.size()) {
+        ++frame.run;
+        frame.next = 0;
+        continue;
+      }
+      if (frame.run < task.runs.size()) {
+        const ListedRun& run = task.runs[frame.run];
+        const Listed& listed = run.entries[frame.next++];
+        entry.name = std::string_view(run.names.data() + listed.nameAt, listed.nameLength);
         entry.facts = listed.facts;
         entry.counts = true;
         switch (listed.facts.kind) {
@@ -236,6 +234,7 @@ class Walker {
         task.ready.store(false);
         core_.ListNext(frame.task);
         if (!Acquire(frame.task)) return;
+        frame.run = 0;
         frame.next = 0;
         continue;
       }
