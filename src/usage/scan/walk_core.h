@@ -373,8 +373,7 @@ class WalkCore {
     at->complete = reader.Ended();
     if (!at->complete) at->rest = reader.Park();
     if (!split) {
-      worker.settled.runs.clear();
-      worker.settled.runs.emplace_back(&head, 0);
+      worker.settled.runs.assign(1, {&head, 0});
       SettlePart(folder, *at, worker);
       return;
     }
