@@ -1,12 +1,14 @@
 #include "scan_helpers.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <set>
 #include <utility>
 
+#include "io/dir_fd.h"
 #include "usage/tree/alloc_node.h"
 
 namespace sorvane::test {
@@ -36,6 +38,18 @@ std::vector<std::string> ChildNames(const DirNode& dir) {
   std::vector<std::string> names;
   for (const DirNode* c = dir.firstChild; c != nullptr; c = c->next) names.push_back(FsName(*c));
   return names;
+}
+
+OpStatus WalkFolder(const std::string& top, unsigned threads, WalkSink& sink, ScanControl& control) {
+  UniqueFd fd(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct statx st;
+  EXPECT_EQ(::statx(fd.Get(), "", AT_EMPTY_PATH, kEntryStatxMask, &st), 0);
+  WalkSetup setup;
+  setup.topFd = fd.Get();
+  setup.topPath = top;
+  setup.rules = RulesBelow(st, false, nullptr);
+  setup.threads = threads;
+  return Walk(setup, sink, control);
 }
 
 std::vector<std::string> ListingOrder(const std::string& path, bool dirsOnly) {

@@ -9,6 +9,7 @@
 #include "usage/tree/dir_node.h"
 #include "usage/scan/scan_control.h"
 #include "usage/scan/scanner.h"
+#include "usage/scan/walker.h"
 
 namespace sorvane::test {
 
@@ -24,6 +25,9 @@ std::unique_ptr<ScannedView> ScanPath(const std::string& path, const ScanOptions
 
 // A fresh root record for view, with every reference set to it, as a full rebuild makes it.
 void PrepareRoot(UsageView& view);
+
+// Walks top in listing order into sink, with every entry counted (no patterns).
+OpStatus WalkFolder(const std::string& top, unsigned threads, WalkSink& sink, ScanControl& control);
 
 // The child of dir whose name on disk is fsName, or nullptr.
 const DirNode* Child(const DirNode& dir, const std::string& fsName);

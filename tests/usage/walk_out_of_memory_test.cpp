@@ -65,17 +65,9 @@ void BuildTree(const TempTree& tree) {
 }
 
 OpStatus WalkTop(const std::string& top, unsigned threads) {
-  UniqueFd fd(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  struct statx st;
-  EXPECT_EQ(::statx(fd.Get(), "", AT_EMPTY_PATH, kEntryStatxMask, &st), 0);
-  WalkSetup setup;
-  setup.topFd = fd.Get();
-  setup.topPath = top;
-  setup.rules = RulesBelow(st, false, nullptr);
-  setup.threads = threads;
   CountingSink sink;
   ScanControl control;
-  return Walk(setup, sink, control);
+  return WalkFolder(top, threads, sink, control);
 }
 
 OpStatus ScanTop(const std::string& top, unsigned threads) {

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "io/dir_fd.h"
+#include "scan_helpers.h"
 #include "support/temp_tree.h"
 #include "usage/scan/walker.h"
 
@@ -61,18 +60,6 @@ void ReadDirOrder(const std::string& path, const std::string& name, std::set<ino
   lines.push_back("<");
 }
 
-OpStatus WalkInto(const std::string& top, unsigned threads, WalkSink& sink, ScanControl& control) {
-  UniqueFd fd(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  struct statx st;
-  EXPECT_EQ(::statx(fd.Get(), "", AT_EMPTY_PATH, kEntryStatxMask, &st), 0);
-  WalkSetup setup;
-  setup.topFd = fd.Get();
-  setup.topPath = top;
-  setup.rules = RulesBelow(st, false, nullptr);
-  setup.threads = threads;
-  return Walk(setup, sink, control);
-}
-
 // Big: 40,000 entries, three parts' worth, subfolders all along its listing (one of them
 // large itself) and hard links within it, into its subfolders and beside it.
 void BuildBigFolder(const TempTree& tree) {
@@ -102,12 +89,12 @@ TEST(WalkOrder, EveryThreadCountHandsOverReaddirsOrderAndStopsWhenTheSinkFails) 
     SCOPED_TRACE(threads);
     Recorder sink;
     ScanControl control;
-    ASSERT_EQ(WalkInto(top, threads, sink, control), OpStatus::Done);
+    ASSERT_EQ(WalkFolder(top, threads, sink, control), OpStatus::Done);
     EXPECT_TRUE(sink.lines == expected) << sink.lines.size() << " lines against " << expected.size();
 
     Recorder failing(20000);
     ScanControl stopped;
-    EXPECT_EQ(WalkInto(top, threads, failing, stopped), OpStatus::Cancelled);
+    EXPECT_EQ(WalkFolder(top, threads, failing, stopped), OpStatus::Cancelled);
     EXPECT_EQ(failing.lines.size(), 20000u);
   }
 }
