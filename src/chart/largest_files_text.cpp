@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <ctime>
+#include <unordered_map>
+#include <utility>
 
 #include "chart/display_text.h"
 #include "chart/size_text.h"
@@ -9,16 +11,9 @@
 #include "chart/type_text.h"
 #include "usage/scan/file_types.h"
 #include "usage/tree/lower_case.h"
+#include "usage/tree/tree_path.h"
 
 namespace sorvane {
-
-std::string FolderBelow(const DirNode& parent, const DirNode& shown) {
-  std::vector<const DirNode*> chain;
-  for (const DirNode* d = &parent; d != nullptr && d != &shown; d = d->parent) chain.push_back(d);
-  std::string folder;
-  for (auto d = chain.rbegin(); d != chain.rend(); ++d) folder += FsName(**d) + "/";
-  return folder;
-}
 
 namespace {
 
@@ -40,13 +35,17 @@ std::string ShownFolder(const DirNode& parent, const DirNode& shown, const Label
 std::vector<LargestFileRow> LargestFileRows(const KeptFiles& kept, const DirNode& shown, const LabelSettings& labels,
                                             const std::optional<std::string>& extension) {
   std::vector<LargestFileRow> rows;
+  // Many files share a folder: each folder's texts are made once.
+  std::unordered_map<const DirNode*, std::pair<std::string, std::string>> folders;
   for (const KeptFile* file : kept.Below(shown)) {
     if (extension && ExtensionOf(file->name) != *extension) continue;
+    auto [folder, fresh] = folders.try_emplace(file->parent);
+    if (fresh) folder->second = {FolderBelow(file->parent, shown), ShownFolder(*file->parent, shown, labels)};
     LargestFileRow row;
     row.name = file->name;
-    row.folder = FolderBelow(*file->parent, shown);
+    row.folder = folder->second.first;
     row.shownName = DisplayText(ShownText(file->name, labels));
-    row.shownFolder = ShownFolder(*file->parent, shown, labels);
+    row.shownFolder = folder->second.second;
     row.bytes = file->bytes;
     row.mtime = file->mtime;
     row.rank = rows.size();

@@ -24,10 +24,6 @@ struct LargestFileRow {
   std::size_t rank = 0;     // its place largest first, ties in listing order
 };
 
-// The folder that lists a file, below shown (which must be parent or an ancestor of it), as
-// the listing's bytes: "" for shown itself, else "a/b/".
-std::string FolderBelow(const DirNode& parent, const DirNode& shown);
-
 // The kept files in shown and below it, largest first; with an extension (empty: files
 // without one), only the files of that type.
 std::vector<LargestFileRow> LargestFileRows(const KeptFiles& kept, const DirNode& shown, const LabelSettings& labels,

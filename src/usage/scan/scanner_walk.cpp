@@ -11,6 +11,7 @@
 #include "usage/scan/walk_core.h"
 #include "usage/tree/alloc_node.h"
 #include "usage/tree/lower_case.h"
+#include "usage/tree/tree_path.h"
 
 namespace sorvane {
 namespace {
@@ -44,16 +45,7 @@ class TreeSink {
     return OpenDirBelow(topFd, names);
   }
 
-  std::string PathOf(DirNode* dir) const {
-    std::vector<const DirNode*> chain;
-    for (const DirNode* n = dir; n != &top_; n = n->parent) chain.push_back(n);
-    std::string path = topPath_;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-      path += FsName(**it);
-      path += '/';
-    }
-    return path;
-  }
+  std::string PathOf(DirNode* dir) const { return topPath_ + FolderBelow(dir, top_); }
 
   walk::Listing* ListingOf(DirNode*) const { return nullptr; }
   std::uint32_t PartLimit() const { return UINT32_MAX; }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "usage/tree/tree_path.h"
+
 namespace sorvane {
 bool IsWithin(const DirNode* node, const DirNode& dir) {
   for (; node != nullptr; node = node->parent)
@@ -10,16 +12,7 @@ bool IsWithin(const DirNode* node, const DirNode& dir) {
   return false;
 }
 
-std::string PathBelow(const KeptFile& file, const DirNode& top) {
-  std::vector<const std::string*> names;
-  for (const DirNode* d = file.parent; d != nullptr && d != &top; d = d->parent) names.push_back(&FsName(*d));
-  std::string path;
-  for (auto it = names.rbegin(); it != names.rend(); ++it) {
-    path += **it;
-    path += '/';
-  }
-  return path + file.name;
-}
+std::string PathBelow(const KeptFile& file, const DirNode& top) { return FolderBelow(file.parent, top) + file.name; }
 
 void KeptFiles::Offer(KeptFile file) {
   if (file.bytes < floor_) return;

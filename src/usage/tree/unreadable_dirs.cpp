@@ -3,6 +3,8 @@
 #include <cstring>
 #include <vector>
 
+#include "usage/tree/tree_path.h"
+
 namespace sorvane {
 
 void ForEachUnreadable(const DirNode& top, const std::function<bool(const DirNode&)>& visit) {
@@ -31,12 +33,10 @@ std::uint64_t UnreadableCount(const DirNode& top) {
 std::string PathBelow(const DirNode& top, const std::string& topPath, const DirNode& node) {
   std::string path = topPath;
   if (path.size() > 1 && path.back() == '/') path.pop_back();
-  std::vector<const std::string*> names;
-  for (const DirNode* n = &node; n != &top && n != nullptr; n = n->parent) names.push_back(&FsName(*n));
-  for (auto it = names.rbegin(); it != names.rend(); ++it) {
-    if (path.empty() || path.back() != '/') path += '/';
-    path += **it;
-  }
+  const std::string below = FolderBelow(&node, top);
+  if (below.empty()) return path;
+  if (path.empty() || path.back() != '/') path += '/';
+  path.append(below, 0, below.size() - 1);
   return path;
 }
 
