@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -19,6 +21,7 @@
 #include "shell/legend_list.h"
 #include "shell/main_window.h"
 #include "shell/progress_window.h"
+#include "support/data_home.h"
 #include "support/temp_tree.h"
 #include "usage/drives/drives.h"
 #include "support/window_waits.h"
@@ -35,11 +38,9 @@ class EntryActionsTest : public ::testing::Test {
     tree.WriteFile("drive/old/a.bin", 200000);
     tree.WriteFile("drive/old/b.bin", 50000);
     tree.MakeDir("data-home");
-    previousDataHome = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(tree.Abs("data-home")));
+    dataHome.emplace(tree.Abs("data-home"));
     drives.AddDrive(tree.Abs("drive"), kDriveFixed, "Data");
   }
-  void TearDown() override { qputenv("XDG_DATA_HOME", previousDataHome); }
 
   std::unique_ptr<MainWindow> Open(const std::string& path = "/") {
     MainWindowSetup setup{{tree.Abs("drive"), path}, 2, &drives, &store};
@@ -81,7 +82,7 @@ class EntryActionsTest : public ::testing::Test {
   }
 
   test::TempTree tree;
-  QByteArray previousDataHome;
+  std::optional<test::ScopedDataHome> dataHome;
   FixtureDriveSource drives;
   ProfileStore store{tree.Abs("config/sorvane.ini")};
   Settings settings;
@@ -128,7 +129,7 @@ TEST_F(EntryActionsTest, MoveToTrashAsksThenTrashesAndShrinksEveryAncestor) {
 
 TEST_F(EntryActionsTest, ATrashThatCannotBeMadeGivesAMessageAndChangesNothing) {
   tree.WriteFile("not-a-folder", 10);
-  qputenv("XDG_DATA_HOME", QByteArray::fromStdString(tree.Abs("not-a-folder")));
+  test::ScopedDataHome::Set(tree.Abs("not-a-folder"));
   auto window = Open();
   Answer(*window, true);
   const std::uint64_t rootBefore = window->Controller().View().root->treeBytes;

@@ -26,6 +26,7 @@
 #include "shell/legend_list.h"
 #include "shell/main_window.h"
 #include "shell/progress_window.h"
+#include "support/data_home.h"
 #include "support/temp_tree.h"
 #include "usage/drives/drives.h"
 #include "support/window_waits.h"
@@ -261,8 +262,7 @@ TEST_F(FilesWindowTest, ItsFilesHaveTheLegendsMenuAndCtrlCCopiesTheFullPath) {
 // directory up to the root, before any rescan has run.
 TEST_F(FilesWindowTest, TrashingAFileShrinksTheListAndEveryMainSizeUpToTheRoot) {
   tree.MakeDir("data-home");
-  const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-  qputenv("XDG_DATA_HOME", QByteArray::fromStdString(tree.Abs("data-home")));
+  const test::ScopedDataHome dataHome(tree.Abs("data-home"));
   auto window = Open();
   window->Controller().SelectEntry(PositionOf(*window, "big"));
   ASSERT_TRUE(test::RunEventsUntil([&] {
@@ -300,14 +300,12 @@ TEST_F(FilesWindowTest, TrashingAFileShrinksTheListAndEveryMainSizeUpToTheRoot) 
   ASSERT_TRUE(test::RunEventsUntil([&] { return !window->Controller().State().refresh && !window->Controller().Refreshing(); }));
   EXPECT_EQ(window->Controller().View().shown->treeBytes, bigBefore - fileBytes);
   EXPECT_EQ(window->Controller().View().root->treeBytes, rootBefore - fileBytes);
-  qputenv("XDG_DATA_HOME", dataHome);
 }
 
 // The same refusals as in the main window: what changed while the question was open.
 TEST_F(FilesWindowTest, AFileIsNotTrashedWhenTheListingOrTheFileChangedWhileAsked) {
   tree.MakeDir("data-home");
-  const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
-  qputenv("XDG_DATA_HOME", QByteArray::fromStdString(tree.Abs("data-home")));
+  const test::ScopedDataHome dataHome(tree.Abs("data-home"));
   struct Case {
     const char* what;
     std::function<void(MainWindow&)> meanwhile;
@@ -343,7 +341,6 @@ TEST_F(FilesWindowTest, AFileIsNotTrashedWhenTheListingOrTheFileChangedWhileAske
     EXPECT_FALSE(std::filesystem::exists(tree.Abs("data-home/Trash/files/top.bin")));
     EXPECT_EQ(window->Controller().View().root->treeBytes, rootBefore);
   }
-  qputenv("XDG_DATA_HOME", dataHome);
 }
 
 // The template's size is the first and the smallest; a larger window gives its extra room

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
@@ -28,6 +30,7 @@
 #include "shell/largest_files_model.h"
 #include "shell/legend_list.h"
 #include "shell/main_window.h"
+#include "support/data_home.h"
 #include "support/temp_tree.h"
 #include "support/window_waits.h"
 #include "usage/drives/drives.h"
@@ -45,11 +48,9 @@ class LargestFilesWindowTest : public ::testing::Test {
     tree.WriteFile("drive/old/a.tar.gz", 200000);
     tree.WriteFile("drive/old/README", 50000);
     tree.MakeDir("data-home");
-    previousDataHome = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QByteArray::fromStdString(tree.Abs("data-home")));
+    dataHome.emplace(tree.Abs("data-home"));
     drives.AddDrive(tree.Abs("drive"), kDriveFixed, "Data");
   }
-  void TearDown() override { qputenv("XDG_DATA_HOME", previousDataHome); }
 
   std::unique_ptr<MainWindow> Open(const std::string& drive = "drive") {
     MainWindowSetup setup{{tree.Abs(drive), "/"}, 2, &drives, &store};
@@ -106,7 +107,7 @@ class LargestFilesWindowTest : public ::testing::Test {
   std::string Text(const QLabel* label) { return label->text().toStdString(); }
 
   test::TempTree tree;
-  QByteArray previousDataHome;
+  std::optional<test::ScopedDataHome> dataHome;
   FixtureDriveSource drives;
   ProfileStore store{tree.Abs("config/sorvane.ini")};
   Settings settings;
